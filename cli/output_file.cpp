@@ -1,0 +1,69 @@
+#include "cli/output_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "cli/errors.h"
+
+namespace {
+
+std::string failure(const std::string& path) {
+  return "cannot write output '" + path + "': " + std::strerror(errno);
+}
+
+}  // namespace
+
+OutputFile::OutputFile(const std::string& path) : path_(path) {
+  if (path == "-") {
+    file_ = stdout;
+    return;
+  }
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string pattern = folder + "." + name + ".partial-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  const int descriptor = mkstemp(buffer.data());
+  if (descriptor < 0) throw IoError(failure(path));
+  temporaryPath_ = buffer.data();
+  file_ = fdopen(descriptor, "wb");
+  if (file_ == nullptr) {
+    const std::string message = failure(path);
+    close(descriptor);
+    std::remove(temporaryPath_.c_str());
+    throw IoError(message);
+  }
+}
+
+OutputFile::~OutputFile() {
+  if (temporaryPath_.empty()) return;
+  if (file_ != nullptr) std::fclose(file_);
+  std::remove(temporaryPath_.c_str());
+}
+
+void OutputFile::write(const void* data, std::size_t bytes) {
+  if (std::fwrite(data, 1, bytes, file_) != bytes) throw IoError(failure(path_));
+}
+
+void OutputFile::commit() {
+  if (temporaryPath_.empty()) {
+    if (std::fflush(file_) != 0) throw IoError(failure(path_));
+    return;
+  }
+  // mkstemp makes the file private; give it the permissions a new file gets.
+  const mode_t mask = umask(0);
+  umask(mask);
+  const bool written = std::fflush(file_) == 0 && fchmod(fileno(file_), 0666 & ~mask) == 0 &&
+                       fsync(fileno(file_)) == 0;
+  const int closed = std::fclose(file_);
+  file_ = nullptr;
+  if (!written || closed != 0) throw IoError(failure(path_));
+  if (std::rename(temporaryPath_.c_str(), path_.c_str()) != 0) throw IoError(failure(path_));
+  temporaryPath_.clear();
+}

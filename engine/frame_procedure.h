@@ -1,0 +1,14 @@
+#pragma once
+
+#include "engine/frame_view.h"
+#include "instance/denoiser_instance.h"
+
+// Denoises one frame of a run: `source` in, `destinationFirstRow` (same
+// geometry) out, and the result kept in the instance's history for the next
+// frame. Every buffer used was allocated when the run started.
+void processFrame(DenoiserInstance& instance, const FrameView& source,
+                  Pixel32* destinationFirstRow);
+
+// An owned frame buffer (held by its lowest address) seen with a frame's
+// geometry: for bottom-up rows the first row is the highest in memory.
+FrameView ownedFrame(Pixel32* buffer, const FrameView& geometry);

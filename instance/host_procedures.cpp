@@ -1,0 +1,37 @@
+#include "instance/host_procedures.h"
+
+#include "engine/frame_procedure.h"
+#include "instance/lifecycle.h"
+
+namespace {
+
+DenoiserInstance& instanceOf(const FilterActivation* activation) {
+  return *static_cast<DenoiserInstance*>(activation->instance);
+}
+
+}  // namespace
+
+int TAVIK_CDECL denoiseInit(FilterActivation* activation, const HostFunctions*) {
+  initInstance(instanceOf(activation));
+  return 0;
+}
+
+int TAVIK_CDECL denoiseStart(FilterActivation* activation, const HostFunctions*) {
+  const FrameDescription& destination = *activation->destination;
+  return startInstance(instanceOf(activation), destination.width, destination.height,
+                       destination.pitch);
+}
+
+int TAVIK_CDECL denoiseRun(const FilterActivation* activation, const HostFunctions*) {
+  DenoiserInstance& instance = instanceOf(activation);
+  if (instance.historyFrame == nullptr) return 1;  // not started, or the start was refused
+  const FrameDescription& source = *activation->source;
+  processFrame(instance, {source.firstRow, source.width, source.height, source.pitch},
+               activation->destination->firstRow);
+  return 0;
+}
+
+int TAVIK_CDECL denoiseEnd(FilterActivation* activation, const HostFunctions*) {
+  endInstance(instanceOf(activation));
+  return 0;
+}

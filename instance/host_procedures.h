@@ -1,0 +1,11 @@
+// The filter's procedures as the host calls them: each unpacks the activation
+// record and works on the DenoiserInstance inside it.
+#pragma once
+
+#include "module/host_interface.h"
+
+int TAVIK_CDECL denoiseInit(FilterActivation* activation, const HostFunctions* functions);
+// 0 when the run can begin; nonzero when the buffers cannot be had.
+int TAVIK_CDECL denoiseStart(FilterActivation* activation, const HostFunctions* functions);
+int TAVIK_CDECL denoiseRun(const FilterActivation* activation, const HostFunctions* functions);
+int TAVIK_CDECL denoiseEnd(FilterActivation* activation, const HostFunctions* functions);

@@ -1,0 +1,121 @@
+// Binary interface between the video editor (the host) and its filter modules.
+// Plain records of 4-byte fields on the 32-bit target; pointer-sized where a
+// field holds a pointer, so a 64-bit build of the same declarations works for
+// our own hosts (command line, frei0r adapter, tests).
+#pragma once
+
+#include <cstdint>
+
+#if defined(_WIN32) && !defined(_WIN64)
+#define TAVIK_CDECL __cdecl
+#else
+#define TAVIK_CDECL
+#endif
+
+struct FilterDefinition;
+struct FilterActivation;
+
+// The host's record of one loaded module (20 bytes on 32-bit).
+struct HostModule {
+  HostModule* next;
+  HostModule* previous;
+  void* instanceHandle;  // HINSTANCE of the loaded module: finds our resources
+  void* initEntry;
+  void* deinitEntry;
+};
+
+// The host's description of one frame; the filter reads the first-row pointer,
+// width, height and pitch only.
+struct FrameDescription {
+  void* methodTable;
+  std::uint32_t* firstRow;  // Pixel32 rows
+  void* palette;
+  std::int32_t bitsPerPixel;
+  std::int32_t width;
+  std::int32_t height;
+  std::int32_t pitch;  // signed: negative when rows are handed bottom-up
+  std::int32_t modulo;
+  std::int32_t size;
+  std::int32_t offset;
+  std::uint32_t flags;
+};
+
+using RegisterFilterProc = FilterDefinition*(TAVIK_CDECL*)(HostModule* module,
+                                                           FilterDefinition* definition,
+                                                           int recordSize);
+using RemoveFilterProc = void(TAVIK_CDECL*)(FilterDefinition* handle);
+
+// The host's service table; the module reads its first two entries only.
+struct HostFunctions {
+  RegisterFilterProc registerFilter;
+  RemoveFilterProc removeFilter;
+};
+
+using FilterInitProc = int(TAVIK_CDECL*)(FilterActivation* activation,
+                                         const HostFunctions* functions);
+using FilterDeinitProc = void(TAVIK_CDECL*)(FilterActivation* activation,
+                                            const HostFunctions* functions);
+using FilterRunProc = int(TAVIK_CDECL*)(const FilterActivation* activation,
+                                        const HostFunctions* functions);
+using FilterParamProc = long(TAVIK_CDECL*)(FilterActivation* activation,
+                                           const HostFunctions* functions);
+using FilterConfigProc = int(TAVIK_CDECL*)(FilterActivation* activation,
+                                           const HostFunctions* functions, void* ownerWindow);
+using FilterStartProc = int(TAVIK_CDECL*)(FilterActivation* activation,
+                                          const HostFunctions* functions);
+using FilterEndProc = FilterStartProc;
+
+// The filter-definition record (88 bytes, 22 slots on 32-bit). Slots this
+// filter leaves empty are declared as plain pointers.
+struct FilterDefinition {
+  FilterDefinition* next;
+  FilterDefinition* previous;
+  HostModule* module;  // set by the host in its own copy of the record
+  const char* name;
+  const char* description;
+  const char* maker;
+  void* privateData;
+  int instanceSize;
+  FilterInitProc initProc;
+  FilterDeinitProc deinitProc;
+  FilterRunProc runProc;
+  FilterParamProc paramProc;
+  FilterConfigProc configProc;
+  void* stringProc;
+  FilterStartProc startProc;
+  FilterEndProc endProc;
+  void* scriptObject;
+  void* scriptStringProc;
+  void* string2Proc;
+  void* serializeProc;
+  void* deserializeProc;
+  void* copyProc;
+};
+
+// What the host hands to every filter procedure. The filter reads the first
+// four fields; the rest is declared so that our own hosts lay it out fully.
+struct FilterActivation {
+  FilterDefinition* definition;
+  void* instance;  // the DenoiserInstance the host allocated
+  FrameDescription* destination;
+  FrameDescription* source;
+  void* reserved;
+  FrameDescription* lastOutput;
+  std::uint32_t clipX1;
+  std::uint32_t clipY1;
+  std::uint32_t clipX2;
+  std::uint32_t clipY2;
+  void* stateInfo;
+  void* preview;
+};
+
+using ModuleInitProc = int(TAVIK_CDECL*)(HostModule* module, const HostFunctions* functions,
+                                         int* interfaceVersion, int* compatibleVersion);
+using ModuleDeinitProc = void(TAVIK_CDECL*)(HostModule* module, const HostFunctions* functions);
+
+#if defined(_WIN32) && !defined(_WIN64)
+static_assert(sizeof(HostModule) == 20, "host module record layout");
+static_assert(sizeof(FrameDescription) == 44, "frame description layout");
+static_assert(sizeof(FilterDefinition) == 88, "filter definition layout");
+static_assert(sizeof(FilterActivation) == 48, "activation record layout");
+#endif
