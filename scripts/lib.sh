@@ -1,0 +1,27 @@
+# Shared by the scripts: install what a fresh Debian machine lacks, quietly.
+# shellcheck shell=bash
+
+# ensure_packages PKG...: apt-get installs the packages that are not installed yet.
+ensure_packages() {
+  local missing=()
+  local pkg
+  for pkg in "$@"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing ${missing[*]} ..." >&2
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# The native build: engine, command line, tests and benchmarks.
+NATIVE_PACKAGES=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev ffmpeg)
+
+build_native() {
+  local root="$1"
+  ensure_packages "${NATIVE_PACKAGES[@]}"
+  cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$root/build" -j "$(nproc)"
+}
