@@ -9,12 +9,12 @@
 template <class CopyRun>
 void forEachBorderRun(std::int32_t width, std::int32_t height, CopyRun copyRun) {
   if (width <= 0 || height <= 0) return;
-  const std::int32_t rightStart = std::max(0, width - 2);
+  const std::int32_t rightStart = std::max(1, width - 2);
   const std::int32_t bottomStart = std::max(1, height - 2);
   copyRun(0, 0, width);
   for (std::int32_t r = 1; r < bottomStart; ++r) {
     copyRun(r, 0, 1);
-    if (rightStart > 0) copyRun(r, rightStart, width - rightStart);
+    if (width > rightStart) copyRun(r, rightStart, width - rightStart);
   }
   for (std::int32_t r = bottomStart; r < height; ++r) copyRun(r, 0, width);
 }

@@ -1,0 +1,149 @@
+// The command line as a user runs it: exit status, the one-line message, and
+// what it leaves on disk.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "instance/hosted_filter.h"
+
+namespace {
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void writeFile(const std::string& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string shellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tavik-cli-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override { std::system(("rm -rf " + shellQuoted(folder_)).c_str()); }
+
+  std::string path(const std::string& name) const { return folder_ + "/" + name; }
+
+  // Runs tavik-denoise; stdin from `input` when given. Returns the exit status.
+  int run(const std::vector<std::string>& arguments, const std::string& input = "/dev/null") {
+    std::string command = shellQuoted(TAVIK_CLI);
+    for (const std::string& a : arguments) command += " " + shellQuoted(a);
+    command += " < " + shellQuoted(input) + " > " + shellQuoted(path("stdout")) + " 2> " +
+               shellQuoted(path("stderr"));
+    const int status = std::system(command.c_str());
+    errors_ = readFile(path("stderr"));
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  const std::string& errors() const { return errors_; }
+
+  // `frames` random frames of width x height, plus `extra` stray bytes.
+  std::string rawFrames(int width, int height, int frames, int extra = 0) const {
+    std::mt19937 random(1);
+    std::string bytes(static_cast<std::size_t>(width) * height * 4 * frames + extra, '\0');
+    for (char& b : bytes) b = static_cast<char>(random() % 64 + 96);
+    return bytes;
+  }
+
+ private:
+  std::string folder_;
+  std::string errors_;
+};
+
+TEST_F(CliTest, BadInputGetsOneLineAndAnExitStatus) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string message;
+  };
+  const std::string in = path("in.raw");
+  const std::string out = path("out.raw");
+  writeFile(in, rawFrames(8, 8, 2));
+  const Case cases[] = {
+      {{"--raw", "8x8", "--frobnicate", in, out}, 2, "unknown option '--frobnicate'"},
+      {{"--raw", "0x8", in, out}, 2, "invalid size '0x8'"},
+      {{"--raw", "8", in, out}, 2, "invalid size '8'"},
+      {{"--raw", "8x-8", in, out}, 2, "invalid size '8x-8'"},
+      {{"--raw", "8x8x", in, out}, 2, "invalid size '8x8x'"},
+      {{"--raw", "999999999999x8", in, out}, 2, "is too large"},
+      {{"--raw", "8x99999999999999999999", in, out}, 2, "invalid size"},
+      {{"--raw", "8x8", "--threshold", "4294967296", in, out}, 2, "invalid threshold '4294967296'"},
+      {{"--raw", "8x8", "--threshold", "-1", in, out}, 2, "invalid threshold '-1'"},
+      {{"--raw", "8x8", "--threshold", "1.5", in, out}, 2, "invalid threshold"},
+      {{"--raw", "8x8", "--threshold", "", in, out}, 2, "invalid threshold ''"},
+      {{"--raw", "8x8", "--intensity", "0", in, out}, 2, "invalid intensity '0'"},
+      {{"--raw", "8x8", "--intensity", "-3", in, out}, 2, "invalid intensity"},
+      {{"--raw", "8x8", "--intensity", "nan", in, out}, 2, "invalid intensity"},
+      {{"--raw", "8x8", "--intensity", "inf", in, out}, 2, "invalid intensity"},
+      {{"--raw", "8x8", "--intensity", "1e999", in, out}, 2, "invalid intensity"},
+      {{"--raw", "8x8", "--intensity", "2.5x", in, out}, 2, "invalid intensity '2.5x'"},
+      {{"--raw", "8x8", "--preset", "Soft", in, out}, 2, "unknown preset 'Soft'"},
+      {{"--raw", "8x8", "--threshold"}, 2, "needs a value"},
+      {{in, out}, 2, "missing --raw"},
+      {{"--raw", "8x8", in}, 2, "expected INPUT and OUTPUT"},
+      {{"--raw", "8x8", path("missing.raw"), out}, 1, "cannot open input"},
+      {{"--raw", "8x8", in, path("no/such/folder/out.raw")}, 1, "cannot write output"},
+      {{"--raw", "536870911x536870911", in, out}, 1, "not enough memory"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.arguments) shown += a + " ";
+    EXPECT_EQ(run(c.arguments), c.status) << shown;
+    EXPECT_NE(errors().find(c.message), std::string::npos) << shown << "-> " << errors();
+    EXPECT_EQ(std::count(errors().begin(), errors().end(), '\n'), 1) << errors();
+    EXPECT_EQ(access(out.c_str(), F_OK), -1) << shown << "left an output";
+  }
+}
+
+// A part frame at the end: the whole frames before it are denoised and kept.
+TEST_F(CliTest, TrailingPartFrameIsReportedAfterTheWholeFrames) {
+  writeFile(path("in.raw"), rawFrames(6, 4, 3, 10));
+  EXPECT_EQ(run({"--raw", "6x4", path("in.raw"), path("out.raw")}), 1);
+  EXPECT_NE(errors().find("ends with 10 bytes"), std::string::npos) << errors();
+  EXPECT_NE(errors().find("the 3 whole frames"), std::string::npos) << errors();
+  EXPECT_EQ(readFile(path("out.raw")).size(), 3u * 6 * 4 * 4);
+}
+
+// Options apply in order over the preset; '-' reads and writes the standard streams.
+TEST_F(CliTest, PresetThenOverridesThroughPipes) {
+  const std::string frames = rawFrames(10, 6, 4);
+  writeFile(path("in.raw"), frames);
+  ASSERT_EQ(run({"--raw", "10x6", "--preset", "medium FAST motion", "--threshold", "400",
+                 "--no-spatial", "-", "-"},
+                path("in.raw")),
+            0)
+      << errors();
+
+  HostedFilter filter;
+  filter.instance().temporalThreshold = 400;
+  filter.instance().spatialIntensity = 20.0;
+  filter.instance().spatialEnabled = 0;
+  ASSERT_TRUE(filter.start(10, 6, 40));
+  std::string expected(frames.size(), '\0');
+  for (std::size_t at = 0; at < frames.size(); at += 240) {
+    std::vector<Pixel32> source(60), destination(60);
+    std::memcpy(source.data(), frames.data() + at, 240);
+    filter.run(source.data(), destination.data());
+    std::memcpy(&expected[at], destination.data(), 240);
+  }
+  EXPECT_EQ(readFile(path("stdout")), expected);
+  EXPECT_NE(expected, frames);
+}
+
+}  // namespace
