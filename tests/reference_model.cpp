@@ -1,5 +1,7 @@
 #include "tests/reference_model.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 
@@ -100,7 +102,9 @@ void spatial(const Geometry& g, const Frame& input, const Plane& lumaIn, double 
         }
       }
       const std::uint32_t v = deviations / 16;
-      const double k = -1.0 / intensity;
+      // Intensities so small that -1 / intensity overflows act as the largest
+      // finite factor: flat windows stay averaged instead of turning into NaN.
+      const double k = std::max(-1.0 / intensity, -DBL_MAX);
       const double e1 = std::exp(double(v) * k);
       const double e2 = std::exp(double(2 * v) * k);
       const double centre = 1.0 / ((e2 + e1) * 4.0 + 1.0);
