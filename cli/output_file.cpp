@@ -23,6 +23,14 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
     file_ = stdout;
     return;
   }
+  // A device or pipe (/dev/null, a FIFO) is written in place: renaming a
+  // temporary file over it would replace the device itself.
+  struct stat existing {};
+  if (stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+    file_ = std::fopen(path.c_str(), "wb");
+    if (file_ == nullptr) throw IoError(failure(path));
+    return;
+  }
   const std::size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -42,7 +50,10 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
 }
 
 OutputFile::~OutputFile() {
-  if (temporaryPath_.empty()) return;
+  if (temporaryPath_.empty()) {
+    if (file_ != nullptr && file_ != stdout) std::fclose(file_);
+    return;
+  }
   if (file_ != nullptr) std::fclose(file_);
   std::remove(temporaryPath_.c_str());
 }

@@ -5,7 +5,7 @@
 
 // An output that appears under its name only when complete: written to a
 // temporary file in the same folder and renamed on commit; removed if the
-// program fails first. "-" writes to standard output directly.
+// program fails first. "-" (standard output), devices and pipes are written directly.
 class OutputFile {
  public:
   explicit OutputFile(const std::string& path);  // throws IoError

@@ -1,6 +1,7 @@
 // The command line as a user runs it: exit status, the one-line message, and
 // what it leaves on disk.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -144,6 +145,15 @@ TEST_F(CliTest, PresetThenOverridesThroughPipes) {
   }
   EXPECT_EQ(readFile(path("stdout")), expected);
   EXPECT_NE(expected, frames);
+}
+
+// A device is written in place, never replaced by a renamed file.
+TEST_F(CliTest, DeviceOutputStaysADevice) {
+  writeFile(path("in.raw"), rawFrames(4, 4, 2));
+  EXPECT_EQ(run({"--raw", "4x4", path("in.raw"), "/dev/null"}), 0) << errors();
+  struct stat device {};
+  ASSERT_EQ(stat("/dev/null", &device), 0);
+  EXPECT_TRUE(S_ISCHR(device.st_mode));
 }
 
 }  // namespace
