@@ -10,14 +10,27 @@
 #include "ui/presets.h"
 
 const char* const usageText =
-    "usage: tavik-denoise --raw WIDTHxHEIGHT [options] INPUT OUTPUT\n"
-    "Denoises raw 32-bit frames (blue, green, red, unused; rows top first, packed).\n"
-    "INPUT and OUTPUT may be '-' for standard input and output.\n"
+    "usage: tavik-denoise INPUT OUTPUT [options]\n"
+    "       tavik-denoise --raw WIDTHxHEIGHT [options] INPUT OUTPUT\n"
+    "Denoises a video file (any FFmpeg reads; the container of OUTPUT from its extension),\n"
+    "or raw 32-bit frames (blue, green, red, unused; rows top first, packed) with --raw,\n"
+    "where INPUT and OUTPUT may be '-' for standard input and output.\n"
+    "filter:\n"
     "  --preset NAME      Careful, Normal, Medium Slow Motion, Medium Fast Motion, Hard\n"
     "  --threshold N      temporal threshold, 0 to 4294967295 (default 30)\n"
     "  --intensity X      spatial intensity, a number greater than 0 (default 4.0)\n"
     "  --no-temporal      switch the temporal pass off\n"
     "  --no-spatial       switch the spatial pass off\n"
+    "video files:\n"
+    "  --crf N            quality of the encoder's constant-rate mode (default 18)\n"
+    "  --codec NAME       FFmpeg video encoder (default libx264)\n"
+    "  --lossless         FFV1 in .mkv or .avi: exact 8-bit RGB\n"
+    "  --compare FILE.png one frame, input left and output right\n"
+    "  --compare-frame N  the frame for --compare, counted from 0 (default 0)\n"
+    "  --reference CLEAN  print the PSNR of input and output against a clean clip\n"
+    "  --quiet            no progress line\n"
+    "both:\n"
+    "  --overwrite        replace an existing OUTPUT\n"
     "  --help             show this text\n";
 
 namespace {
@@ -100,34 +113,121 @@ void parseSize(const std::string& text, std::int32_t& width, std::int32_t& heigh
   height = static_cast<std::int32_t>(h);
 }
 
-Options parseOptions(const std::vector<std::string>& arguments) {
+namespace {
+
+// The arguments in order; an option's value is the argument after it.
+class Arguments {
+ public:
+  explicit Arguments(const std::vector<std::string>& list) : list_(list) {}
+  bool done() const { return at_ >= list_.size(); }
+  const std::string& next() { return list_[at_++]; }
+  const std::string& valueOf(const std::string& option) {
+    if (done()) throw UsageError("option " + option + " needs a value");
+    return next();
+  }
+
+ private:
+  const std::vector<std::string>& list_;
+  std::size_t at_ = 0;
+};
+
+double parseCrf(const std::string& text) {
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  const double value = std::strtod(begin, &end);
+  if (text.empty() || end != begin + text.size() || !std::isfinite(value) || value < 0.0) {
+    throw UsageError("invalid --crf " + quoted(text) + ": expected a number, 0 or more");
+  }
+  return value;
+}
+
+std::int64_t parseFrameNumber(const std::string& text) {
+  std::uint64_t value = 0;
+  if (!parseDecimal(text, std::numeric_limits<std::int64_t>::max(), value)) {
+    throw UsageError("invalid --compare-frame " + quoted(text) +
+                     ": expected a frame number, 0 or more");
+  }
+  return static_cast<std::int64_t>(value);
+}
+
+// True when `option` is one of the filter's; reads its value.
+bool parseFilterOption(const std::string& option, Arguments& arguments, FilterSettings& s) {
+  if (option == "--preset") {
+    const std::string& name = arguments.valueOf(option);
+    const std::optional<Preset> preset = findPreset(name);
+    if (!preset)
+      throw UsageError("unknown preset " + quoted(name) + ": expected one of " + presetLabels());
+    s = FilterSettings{true, true, preset->threshold, preset->intensity};
+  } else if (option == "--threshold") {
+    s.temporalThreshold = parseThreshold(arguments.valueOf(option));
+  } else if (option == "--intensity") {
+    s.spatialIntensity = parseIntensity(arguments.valueOf(option));
+  } else if (option == "--no-temporal") {
+    s.temporalEnabled = false;
+  } else if (option == "--no-spatial") {
+    s.spatialEnabled = false;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// True when `option` applies to video files only; reads its value.
+bool parseVideoOption(const std::string& option, Arguments& arguments, VideoOptions& v) {
+  if (option == "--crf") {
+    v.crf = parseCrf(arguments.valueOf(option));
+  } else if (option == "--codec") {
+    v.codec = arguments.valueOf(option);
+  } else if (option == "--lossless") {
+    v.lossless = true;
+  } else if (option == "--compare") {
+    v.comparePath = arguments.valueOf(option);
+  } else if (option == "--compare-frame") {
+    v.compareFrame = parseFrameNumber(arguments.valueOf(option));
+  } else if (option == "--reference") {
+    v.referencePath = arguments.valueOf(option);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void checkVideoOptions(const Options& options, const std::string& firstVideoOption,
+                       bool compareFrameGiven) {
+  const VideoOptions& v = options.video;
+  if (options.raw() && !firstVideoOption.empty())
+    throw UsageError(firstVideoOption + " is for video files; it cannot be used with --raw");
+  if (compareFrameGiven && v.comparePath.empty())
+    throw UsageError("--compare-frame needs --compare FILE.png");
+  if (v.lossless && (v.crf || !v.codec.empty()))
+    throw UsageError("--lossless writes FFV1 and cannot be combined with --codec or --crf");
+  if (!options.raw() && options.output == "-")
+    throw UsageError("a video OUTPUT must be a file name: its extension chooses the container");
+}
+
+}  // namespace
+
+Options parseOptions(const std::vector<std::string>& list) {
   Options options;
   std::vector<std::string> files;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    auto value = [&]() -> const std::string& {
-      if (i + 1 >= arguments.size()) throw UsageError("option " + argument + " needs a value");
-      return arguments[++i];
-    };
-    FilterSettings& s = options.settings;
+  std::string firstVideoOption;
+  bool compareFrameGiven = false;
+  Arguments arguments(list);
+  while (!arguments.done()) {
+    const std::string& argument = arguments.next();
     if (argument == "--help" || argument == "-h") {
       options.help = true;
     } else if (argument == "--raw") {
-      parseSize(value(), options.width, options.height);
-    } else if (argument == "--preset") {
-      const std::string& name = value();
-      const std::optional<Preset> preset = findPreset(name);
-      if (!preset)
-        throw UsageError("unknown preset " + quoted(name) + ": expected one of " + presetLabels());
-      s = FilterSettings{true, true, preset->threshold, preset->intensity};
-    } else if (argument == "--threshold") {
-      s.temporalThreshold = parseThreshold(value());
-    } else if (argument == "--intensity") {
-      s.spatialIntensity = parseIntensity(value());
-    } else if (argument == "--no-temporal") {
-      s.temporalEnabled = false;
-    } else if (argument == "--no-spatial") {
-      s.spatialEnabled = false;
+      parseSize(arguments.valueOf(argument), options.width, options.height);
+    } else if (argument == "--overwrite") {
+      options.overwrite = true;
+    } else if (argument == "--quiet") {
+      options.quiet = true;
+    } else if (parseFilterOption(argument, arguments, options.settings)) {
+      continue;
+    } else if (parseVideoOption(argument, arguments, options.video)) {
+      if (firstVideoOption.empty()) firstVideoOption = argument;
+      compareFrameGiven = compareFrameGiven || argument == "--compare-frame";
     } else if (argument.size() > 1 && argument[0] == '-') {
       throw UsageError("unknown option " + quoted(argument));
     } else {
@@ -135,12 +235,11 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     }
   }
   if (options.help) return options;
-  if (options.width == 0)
-    throw UsageError("missing --raw WIDTHxHEIGHT: the size of the raw frames");
   if (files.size() != 2)
     throw UsageError("expected INPUT and OUTPUT, got " + std::to_string(files.size()) +
                      " file names");
   options.input = files[0];
   options.output = files[1];
+  checkVideoOptions(options, firstVideoOption, compareFrameGiven);
   return options;
 }

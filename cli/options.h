@@ -1,25 +1,34 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "instance/lifecycle.h"
+#include "cli/filter_settings.h"
 
-struct FilterSettings {
-  bool temporalEnabled = true;
-  bool spatialEnabled = true;
-  std::uint32_t temporalThreshold = defaultTemporalThreshold;
-  double spatialIntensity = defaultSpatialIntensity;
+// What only a video file (not raw frames) can have.
+struct VideoOptions {
+  std::optional<double> crf;  // --crf; the encoder's own scale
+  std::string codec;          // --codec; empty for the default
+  bool lossless = false;      // FFV1, exact 8-bit RGB
+  std::string comparePath;    // --compare FILE.png; empty for none
+  std::int64_t compareFrame = 0;
+  std::string referencePath;  // --reference CLEAN; empty for none
 };
 
 struct Options {
   bool help = false;
-  std::int32_t width = 0;  // --raw WIDTHxHEIGHT; 0 when not given
+  std::int32_t width = 0;  // --raw WIDTHxHEIGHT; 0 for a video file
   std::int32_t height = 0;
   FilterSettings settings;  // starts from the filter's defaults
-  std::string input;        // "-" for standard input
-  std::string output;       // "-" for standard output
+  VideoOptions video;
+  bool overwrite = false;  // replace an existing OUTPUT
+  bool quiet = false;      // no progress line
+  std::string input;       // "-" for standard input
+  std::string output;      // "-" for standard output (raw frames only)
+
+  bool raw() const { return width != 0; }
 };
 
 // Options in order, later ones overriding a preset's values. Throws UsageError.

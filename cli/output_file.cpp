@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/errors.h"
+#include "cli/interrupt_cleanup.h"
 
 namespace {
 
@@ -18,15 +19,19 @@ std::string failure(const std::string& path) {
 
 }  // namespace
 
-OutputFile::OutputFile(const std::string& path) : path_(path) {
+OutputFile::OutputFile(const std::string& path, bool overwrite) : path_(path) {
   if (path == "-") {
     file_ = stdout;
     return;
   }
+  struct stat existing {};
+  const bool exists = stat(path.c_str(), &existing) == 0;
+  if (exists && S_ISREG(existing.st_mode) && !overwrite) {
+    throw IoError("output '" + path + "' already exists; add --overwrite to replace it");
+  }
   // A device or pipe (/dev/null, a FIFO) is written in place: renaming a
   // temporary file over it would replace the device itself.
-  struct stat existing {};
-  if (stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+  if (exists && !S_ISREG(existing.st_mode)) {
     file_ = std::fopen(path.c_str(), "wb");
     if (file_ == nullptr) throw IoError(failure(path));
     return;
@@ -40,6 +45,7 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
   const int descriptor = mkstemp(buffer.data());
   if (descriptor < 0) throw IoError(failure(path));
   temporaryPath_ = buffer.data();
+  removeOnInterrupt(temporaryPath_.c_str());
   file_ = fdopen(descriptor, "wb");
   if (file_ == nullptr) {
     const std::string message = failure(path);
@@ -56,6 +62,7 @@ OutputFile::~OutputFile() {
   }
   if (file_ != nullptr) std::fclose(file_);
   std::remove(temporaryPath_.c_str());
+  forgetOnInterrupt(temporaryPath_.c_str());
 }
 
 void OutputFile::write(const void* data, std::size_t bytes) {
@@ -76,5 +83,26 @@ void OutputFile::commit() {
   file_ = nullptr;
   if (!written || closed != 0) throw IoError(failure(path_));
   if (std::rename(temporaryPath_.c_str(), path_.c_str()) != 0) throw IoError(failure(path_));
+  // Forgotten only after the rename: an interrupt before it still removes the file.
+  forgetOnInterrupt(temporaryPath_.c_str());
   temporaryPath_.clear();
+}
+
+bool OutputFile::seekable() const {
+  struct stat status {};
+  return fstat(fileno(file_), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+std::int64_t OutputFile::seek(std::int64_t offset, int whence) {
+  if (fseeko(file_, offset, whence) != 0) throw IoError(failure(path_));
+  const std::int64_t position = ftello(file_);
+  if (position < 0) throw IoError(failure(path_));
+  return position;
+}
+
+std::int64_t OutputFile::size() {
+  if (std::fflush(file_) != 0) throw IoError(failure(path_));
+  struct stat status {};
+  if (fstat(fileno(file_), &status) != 0) throw IoError(failure(path_));
+  return status.st_size;
 }

@@ -1,20 +1,30 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
 // An output that appears under its name only when complete: written to a
 // temporary file in the same folder and renamed on commit; removed if the
-// program fails first. "-" (standard output), devices and pipes are written directly.
+// program fails first or is interrupted. "-" (standard output), devices and
+// pipes are written directly.
 class OutputFile {
  public:
-  explicit OutputFile(const std::string& path);  // throws IoError
+  // Refuses an existing regular file unless `overwrite`. Throws IoError.
+  OutputFile(const std::string& path, bool overwrite);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
   void write(const void* data, std::size_t bytes);  // throws IoError
   void commit();                                    // throws IoError
+
+  // For containers that go back to fill in sizes: only a file can seek.
+  bool seekable() const;
+  std::int64_t seek(std::int64_t offset, int whence);  // throws IoError
+  std::int64_t size();                                 // throws IoError
+
+  const std::string& path() const { return path_; }
 
  private:
   std::string path_;

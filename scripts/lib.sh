@@ -17,7 +17,8 @@ ensure_packages() {
 }
 
 # The native build: engine, command line, tests and benchmarks.
-NATIVE_PACKAGES=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev ffmpeg)
+NATIVE_PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev ffmpeg
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev frei0r-plugins-dev)
 
 build_native() {
   local root="$1"

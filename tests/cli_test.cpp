@@ -2,57 +2,21 @@
 // what it leaves on disk.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <random>
-#include <sstream>
 
 #include "instance/hosted_filter.h"
+#include "tests/command_fixture.h"
 
 namespace {
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-void writeFile(const std::string& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string shellQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-class CliTest : public ::testing::Test {
+class CliTest : public CommandFixture {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tavik-cli-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf " + shellQuoted(folder_)).c_str()); }
-
-  std::string path(const std::string& name) const { return folder_ + "/" + name; }
-
-  // Runs tavik-denoise; stdin from `input` when given. Returns the exit status.
   int run(const std::vector<std::string>& arguments, const std::string& input = "/dev/null") {
-    std::string command = shellQuoted(TAVIK_CLI);
-    for (const std::string& a : arguments) command += " " + shellQuoted(a);
-    command += " < " + shellQuoted(input) + " > " + shellQuoted(path("stdout")) + " 2> " +
-               shellQuoted(path("stderr"));
-    const int status = std::system(command.c_str());
-    errors_ = readFile(path("stderr"));
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return CommandFixture::run(TAVIK_CLI, arguments, input);
   }
-  const std::string& errors() const { return errors_; }
 
   // `frames` random frames of width x height, plus `extra` stray bytes.
   std::string rawFrames(int width, int height, int frames, int extra = 0) const {
@@ -61,10 +25,6 @@ class CliTest : public ::testing::Test {
     for (char& b : bytes) b = static_cast<char>(random() % 64 + 96);
     return bytes;
   }
-
- private:
-  std::string folder_;
-  std::string errors_;
 };
 
 TEST_F(CliTest, BadInputGetsOneLineAndAnExitStatus) {
@@ -96,7 +56,9 @@ TEST_F(CliTest, BadInputGetsOneLineAndAnExitStatus) {
       {{"--raw", "8x8", "--intensity", "2.5x", in, out}, 2, "invalid intensity '2.5x'"},
       {{"--raw", "8x8", "--preset", "Soft", in, out}, 2, "unknown preset 'Soft'"},
       {{"--raw", "8x8", "--threshold"}, 2, "needs a value"},
-      {{in, out}, 2, "missing --raw"},
+      {{in, out}, 2, "cannot tell the container from output"},
+      {{"--raw", "8x8", "--crf", "20", in, out}, 2, "--crf is for video files"},
+      {{"--raw", "8x8", "--compare", path("c.png"), in, out}, 2, "--compare is for video files"},
       {{"--raw", "8x8", in}, 2, "expected INPUT and OUTPUT"},
       {{"--raw", "8x8", path("missing.raw"), out}, 1, "cannot open input"},
       {{"--raw", "8x8", in, path("no/such/folder/out.raw")}, 1, "cannot write output"},
@@ -108,7 +70,7 @@ TEST_F(CliTest, BadInputGetsOneLineAndAnExitStatus) {
     EXPECT_EQ(run(c.arguments), c.status) << shown;
     EXPECT_NE(errors().find(c.message), std::string::npos) << shown << "-> " << errors();
     EXPECT_EQ(std::count(errors().begin(), errors().end(), '\n'), 1) << errors();
-    EXPECT_EQ(access(out.c_str(), F_OK), -1) << shown << "left an output";
+    EXPECT_FALSE(exists(out)) << shown << "left an output";
   }
 }
 
@@ -143,7 +105,7 @@ TEST_F(CliTest, PresetThenOverridesThroughPipes) {
     filter.run(source.data(), destination.data());
     std::memcpy(&expected[at], destination.data(), 240);
   }
-  EXPECT_EQ(readFile(path("stdout")), expected);
+  EXPECT_EQ(output(), expected);
   EXPECT_NE(expected, frames);
 }
 
@@ -154,6 +116,30 @@ TEST_F(CliTest, DeviceOutputStaysADevice) {
   struct stat device {};
   ASSERT_EQ(stat("/dev/null", &device), 0);
   EXPECT_TRUE(S_ISCHR(device.st_mode));
+}
+
+// An existing file is kept unless the user asks to replace it; a failed
+// write says why and leaves the file as it was.
+TEST_F(CliTest, ExistingOutputIsReplacedOnlyWhenAsked) {
+  writeFile(path("in.raw"), rawFrames(4, 4, 2));
+  writeFile(path("out.raw"), "precious");
+  EXPECT_EQ(run({"--raw", "4x4", path("in.raw"), path("out.raw")}), 1);
+  EXPECT_NE(errors().find("'" + path("out.raw") + "' already exists; add --overwrite"),
+            std::string::npos)
+      << errors();
+  EXPECT_EQ(readFile(path("out.raw")), "precious");
+  EXPECT_EQ(run({"--raw", "4x4", "--overwrite", path("in.raw"), path("out.raw")}), 0) << errors();
+  EXPECT_EQ(readFile(path("out.raw")).size(), 2u * 4 * 4 * 4);
+}
+
+TEST_F(CliTest, FullDeviceIsAWriteError) {
+  writeFile(path("in.raw"), rawFrames(64, 64, 4));
+  // Inside the group the command's own redirection wins over runShell's.
+  EXPECT_EQ(runShell("{ " + commandLine(TAVIK_CLI, {"--raw", "64x64", path("in.raw"), "-"}) +
+                     " >/dev/full; }"),
+            1);
+  EXPECT_NE(errors().find("cannot write output '-': No space left on device"), std::string::npos)
+      << errors();
 }
 
 }  // namespace

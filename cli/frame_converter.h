@@ -1,0 +1,29 @@
+// Converts between decoded pictures and the filter's frames of 32-bit BGRX
+// (FFmpeg's bgr0, which is Pixel32 in memory), keeping the size.
+#pragma once
+
+#include "cli/av_handles.h"
+#include "engine/frame_view.h"
+
+struct SwsContext;
+
+class FrameConverter {
+ public:
+  FrameConverter() = default;
+  ~FrameConverter();
+  FrameConverter(const FrameConverter&) = delete;
+  FrameConverter& operator=(const FrameConverter&) = delete;
+
+  // `to` has its format, size and buffers already; colour matrix and range
+  // come from the YUV side's frame.
+  void convert(const AVFrame& from, AVFrame& to);
+
+ private:
+  SwsContext* context_ = nullptr;
+};
+
+constexpr AVPixelFormat bgrxFormat = AV_PIX_FMT_BGR0;
+
+// A BGRX frame of this size, as the filter sees it.
+FramePtr newBgrxFrame(int width, int height);
+FrameView bgrxView(const AVFrame& frame);

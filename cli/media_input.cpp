@@ -1,0 +1,133 @@
+#include "cli/media_input.h"
+
+#include "cli/errors.h"
+#include "cli/library_errors.h"
+
+extern "C" {
+#include <libavutil/avutil.h>
+}
+
+namespace {
+
+// FFmpeg's name for standard input.
+std::string openName(const std::string& path) { return path == "-" ? "pipe:0" : path; }
+
+std::string codecText(const AVCodecParameters& codec) {
+  char tag[AV_FOURCC_MAX_STRING_SIZE] = {};
+  av_fourcc_make_string(tag, codec.codec_tag);
+  if (codec.codec_id == AV_CODEC_ID_NONE) return std::string("an unknown codec (tag ") + tag + ")";
+  return avcodec_get_name(codec.codec_id);
+}
+
+}  // namespace
+
+MediaInput::MediaInput(const std::string& path, const std::string& role)
+    : path_(path), role_(role), packet_(newPacket()) {
+  AVFormatContext* opened = nullptr;
+  int code = avformat_open_input(&opened, openName(path).c_str(), nullptr, nullptr);
+  if (code < 0) fail("cannot open " + role_ + " '" + path_ + "'", code);
+  format_.reset(opened);
+  code = avformat_find_stream_info(format_.get(), nullptr);
+  if (code < 0) fail("cannot read " + role_ + " '" + path_ + "'", code);
+  videoIndex_ = av_find_best_stream(format_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (videoIndex_ < 0) throw IoError(role_ + " '" + path_ + "' has no video stream");
+
+  const AVCodecParameters& parameters = *videoStream().codecpar;
+  const AVCodec* codec = avcodec_find_decoder(parameters.codec_id);
+  if (codec == nullptr) {
+    throw IoError(role_ + " '" + path_ + "': its video is in " + codecText(parameters) +
+                  ", which cannot be decoded");
+  }
+  decoder_ = newCodecContext(*codec);
+  code = avcodec_parameters_to_context(decoder_.get(), &parameters);
+  if (code >= 0) {
+    decoder_->pkt_timebase = videoStream().time_base;
+    decoder_->thread_count = 0;  // as many as there are cores
+    code = avcodec_open2(decoder_.get(), codec, nullptr);
+  }
+  if (code < 0) fail(role_ + " '" + path_ + "': cannot decode its " + codec->name + " video", code);
+  if (decoder_->width <= 0 || decoder_->height <= 0) {
+    throw IoError(role_ + " '" + path_ + "': its video stream has no frame size");
+  }
+  takeLibraryError();  // what probing tripped over, decoding meets again
+}
+
+std::optional<std::int64_t> MediaInput::expectedFrames() const {
+  const AVStream& stream = videoStream();
+  if (stream.nb_frames > 0) return stream.nb_frames;
+  const AVRational rate = stream.avg_frame_rate;
+  if (rate.num <= 0 || rate.den <= 0) return std::nullopt;
+  std::int64_t duration = AV_NOPTS_VALUE;
+  AVRational base = stream.time_base;
+  if (stream.duration > 0) {
+    duration = stream.duration;
+  } else if (format_->duration > 0) {
+    duration = format_->duration;
+    base = AV_TIME_BASE_Q;
+  }
+  if (duration == AV_NOPTS_VALUE) return std::nullopt;
+  return av_rescale_q(duration, base, av_inv_q(rate));
+}
+
+bool MediaInput::nextFrame(AVFrame& frame, const PacketSink& otherPacket) {
+  for (;;) {
+    const int code = avcodec_receive_frame(decoder_.get(), &frame);
+    checkLog();
+    if (code == 0) {
+      checkFrame(frame);
+      ++decodedFrames_;
+      return true;
+    }
+    if (code == AVERROR_EOF) return false;
+    if (code != AVERROR(EAGAIN)) damaged(code);
+    if (!readIntoDecoder(otherPacket)) {
+      draining_ = true;
+      avcodec_send_packet(decoder_.get(), nullptr);  // the frames it still holds
+    }
+  }
+}
+
+// Reads packets until one goes to the decoder; false at the end of the file.
+bool MediaInput::readIntoDecoder(const PacketSink& otherPacket) {
+  if (draining_) return false;
+  for (;;) {
+    const int code = av_read_frame(format_.get(), packet_.get());
+    checkLog();
+    if (code == AVERROR_EOF) return false;
+    if (code < 0) fail("cannot read " + role_ + " '" + path_ + "'", code);
+    if (packet_->stream_index != videoIndex_) {
+      if (otherPacket) otherPacket(*packet_);
+      av_packet_unref(packet_.get());
+      continue;
+    }
+    const int sent = avcodec_send_packet(decoder_.get(), packet_.get());
+    av_packet_unref(packet_.get());
+    checkLog();
+    if (sent < 0) damaged(sent);
+    return true;
+  }
+}
+
+// Decoders conceal some damage and say so in the frame: that is still damage.
+void MediaInput::checkFrame(const AVFrame& frame) const {
+  if (frame.decode_error_flags != 0 || (frame.flags & AV_FRAME_FLAG_CORRUPT) != 0) {
+    throw IoError(role_ + " '" + path_ + "' is damaged: frame " + std::to_string(decodedFrames_) +
+                  " decodes with errors");
+  }
+}
+
+void MediaInput::checkLog() const {
+  if (const std::optional<std::string> error = takeLibraryError()) {
+    throw IoError(role_ + " '" + path_ + "' is damaged near frame " +
+                  std::to_string(decodedFrames_) + ": " + *error);
+  }
+}
+
+void MediaInput::fail(const std::string& what, int code) const {
+  throw IoError(what + ": " + avErrorText(code));
+}
+
+void MediaInput::damaged(int code) const {
+  fail(role_ + " '" + path_ + "' is damaged: cannot decode frame " + std::to_string(decodedFrames_),
+       code);
+}

@@ -1,0 +1,169 @@
+#include "cli/media_output.h"
+
+#include <cstring>
+#include <exception>
+#include <new>
+
+#include "cli/errors.h"
+
+namespace {
+
+constexpr int ioBufferBytes = 1 << 16;
+
+bool copied(AVMediaType type) {
+  return type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_SUBTITLE;
+}
+
+void copySideData(const AVStream& from, AVStream& to) {
+  for (int i = 0; i < from.nb_side_data; ++i) {
+    const AVPacketSideData& item = from.side_data[i];
+    std::uint8_t* copy = av_stream_new_side_data(&to, item.type, item.size);
+    if (copy == nullptr) throw std::bad_alloc();
+    std::memcpy(copy, item.data, item.size);
+  }
+}
+
+}  // namespace
+
+MediaOutput::MediaOutput(const std::string& path, bool overwrite, const AVOutputFormat& container,
+                         const EncoderChoice& encoder, const MediaInput& input)
+    : file_(path, overwrite), encoded_(newPacket()) {
+  auto* buffer = static_cast<unsigned char*>(av_malloc(ioBufferBytes));
+  if (buffer == nullptr) throw std::bad_alloc();
+  io_.reset(avio_alloc_context(buffer, ioBufferBytes, 1, this, nullptr, writeBytes,
+                               file_.seekable() ? seekBytes : nullptr));
+  if (!io_) {
+    av_free(buffer);
+    throw std::bad_alloc();
+  }
+  AVFormatContext* allocated = nullptr;
+  if (avformat_alloc_output_context2(&allocated, &container, nullptr, path.c_str()) < 0) {
+    throw std::bad_alloc();
+  }
+  format_.reset(allocated);
+  format_->pb = io_.get();
+  format_->flags |= AVFMT_FLAG_CUSTOM_IO;
+  av_dict_copy(&format_->metadata, input.format().metadata, 0);
+
+  encoder_ = openEncoder(encoder, input, (container.flags & AVFMT_GLOBALHEADER) != 0);
+  addVideoStream(input);
+  addCopiedStreams(input);
+  const int code = avformat_write_header(format_.get(), nullptr);
+  if (code < 0) writeFailed(code);
+}
+
+void MediaOutput::addVideoStream(const MediaInput& input) {
+  const AVStream& from = input.videoStream();
+  videoStream_ = avformat_new_stream(format_.get(), nullptr);
+  if (videoStream_ == nullptr) throw std::bad_alloc();
+  const int code = avcodec_parameters_from_context(videoStream_->codecpar, encoder_.get());
+  if (code < 0) writeFailed(code);
+  videoStream_->time_base = encoder_->time_base;
+  videoStream_->avg_frame_rate = encoder_->framerate;
+  videoStream_->sample_aspect_ratio = encoder_->sample_aspect_ratio;
+  videoStream_->disposition = from.disposition;
+  av_dict_copy(&videoStream_->metadata, from.metadata, 0);
+  copySideData(from, *videoStream_);
+}
+
+void MediaOutput::addCopiedStreams(const MediaInput& input) {
+  const AVFormatContext& in = input.format();
+  copiedIndex_.assign(in.nb_streams, -1);
+  inputTimeBase_.resize(in.nb_streams);
+  for (unsigned i = 0; i < in.nb_streams; ++i) {
+    const AVStream& from = *in.streams[i];
+    inputTimeBase_[i] = from.time_base;
+    if (&from == &input.videoStream() || !copied(from.codecpar->codec_type)) continue;
+    if (avformat_query_codec(format_->oformat, from.codecpar->codec_id, FF_COMPLIANCE_NORMAL) ==
+        0) {
+      throw IoError(std::string("the ") + format_->oformat->name + " container of '" +
+                    file_.path() + "' cannot hold the input's " +
+                    avcodec_get_name(from.codecpar->codec_id) + " stream " + std::to_string(i) +
+                    ": choose another, such as .mkv");
+    }
+    AVStream* to = avformat_new_stream(format_.get(), nullptr);
+    if (to == nullptr) throw std::bad_alloc();
+    const int code = avcodec_parameters_copy(to->codecpar, from.codecpar);
+    if (code < 0) writeFailed(code);
+    to->codecpar->codec_tag = 0;  // the output container's own tag
+    to->time_base = from.time_base;
+    to->disposition = from.disposition;
+    av_dict_copy(&to->metadata, from.metadata, 0);
+    copiedIndex_[i] = to->index;
+  }
+}
+
+void MediaOutput::writeVideo(const AVFrame& picture) {
+  const int code = avcodec_send_frame(encoder_.get(), &picture);
+  if (code < 0) {
+    throw IoError("cannot encode frame " + std::to_string(framesWritten_) + " for '" +
+                  file_.path() + "': " + avErrorText(code));
+  }
+  ++framesWritten_;
+  drainEncoder();
+}
+
+void MediaOutput::copyPacket(AVPacket& packet) {
+  const int index = packet.stream_index;
+  if (index < 0 || static_cast<std::size_t>(index) >= copiedIndex_.size()) return;
+  if (copiedIndex_[index] < 0) return;
+  AVStream& to = *format_->streams[copiedIndex_[index]];
+  av_packet_rescale_ts(&packet, inputTimeBase_[index], to.time_base);
+  packet.stream_index = to.index;
+  packet.pos = -1;
+  mux(packet);
+}
+
+void MediaOutput::finish() {
+  avcodec_send_frame(encoder_.get(), nullptr);  // the frames it still holds
+  drainEncoder();
+  const int code = av_write_trailer(format_.get());
+  if (code < 0) writeFailed(code);
+  file_.commit();
+}
+
+void MediaOutput::drainEncoder() {
+  for (;;) {
+    const int code = avcodec_receive_packet(encoder_.get(), encoded_.get());
+    if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return;
+    if (code < 0) {
+      throw IoError("cannot encode video for '" + file_.path() + "': " + avErrorText(code));
+    }
+    av_packet_rescale_ts(encoded_.get(), encoder_->time_base, videoStream_->time_base);
+    encoded_->stream_index = videoStream_->index;
+    mux(*encoded_);
+  }
+}
+
+void MediaOutput::mux(AVPacket& packet) {
+  const int code = av_interleaved_write_frame(format_.get(), &packet);  // takes the packet's data
+  if (code < 0) writeFailed(code);
+}
+
+void MediaOutput::writeFailed(int code) const {
+  if (!failure_.empty()) throw IoError(failure_);
+  throw IoError("cannot write output '" + file_.path() + "': " + avErrorText(code));
+}
+
+// FFmpeg calls these from C: every failure becomes an error code.
+int MediaOutput::writeBytes(void* opaque, std::uint8_t* data, int size) {
+  auto& self = *static_cast<MediaOutput*>(opaque);
+  try {
+    self.file_.write(data, static_cast<std::size_t>(size));
+    return size;
+  } catch (const std::exception& error) {
+    self.failure_ = error.what();
+    return AVERROR(EIO);
+  }
+}
+
+std::int64_t MediaOutput::seekBytes(void* opaque, std::int64_t offset, int whence) {
+  auto& self = *static_cast<MediaOutput*>(opaque);
+  try {
+    if (whence == AVSEEK_SIZE) return self.file_.size();
+    return self.file_.seek(offset, whence & ~AVSEEK_FORCE);
+  } catch (const std::exception& error) {
+    self.failure_ = error.what();
+    return AVERROR(EIO);
+  }
+}

@@ -1,0 +1,50 @@
+// The output video file: the denoised video encoded, the input's audio and
+// subtitle streams copied packet for packet, stream metadata and side data
+// (rotation among them) kept. Written through an OutputFile, so it appears
+// under its name only when finish() succeeds.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/av_handles.h"
+#include "cli/media_input.h"
+#include "cli/output_file.h"
+#include "cli/video_encoder.h"
+
+class MediaOutput {
+ public:
+  // Throws IoError when the file or the container cannot be written.
+  MediaOutput(const std::string& path, bool overwrite, const AVOutputFormat& container,
+              const EncoderChoice& encoder, const MediaInput& input);
+
+  const AVCodecContext& encoder() const { return *encoder_; }
+
+  // A picture in the encoder's format, its pts in the input stream's time base.
+  void writeVideo(const AVFrame& picture);
+  // A packet of the input; dropped when its stream is not copied.
+  void copyPacket(AVPacket& packet);
+  // Flushes the encoder, ends the container and commits the file.
+  void finish();
+
+ private:
+  void addCopiedStreams(const MediaInput& input);
+  void addVideoStream(const MediaInput& input);
+  void drainEncoder();
+  void mux(AVPacket& packet);
+  [[noreturn]] void writeFailed(int code) const;
+
+  static int writeBytes(void* opaque, std::uint8_t* data, int size);
+  static std::int64_t seekBytes(void* opaque, std::int64_t offset, int whence);
+
+  OutputFile file_;
+  std::string failure_;  // why the last write to file_ failed
+  IoContextPtr io_;
+  OutputFormatPtr format_;
+  CodecContextPtr encoder_;
+  AVStream* videoStream_ = nullptr;
+  std::vector<int> copiedIndex_;  // input stream -> output stream, -1 when not copied
+  std::vector<AVRational> inputTimeBase_;
+  PacketPtr encoded_;
+  std::int64_t framesWritten_ = 0;
+};

@@ -1,0 +1,158 @@
+#include "cli/video_encoder.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "cli/errors.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+}
+
+namespace {
+
+constexpr const char* defaultEncoder = "libx264";
+constexpr const char* losslessEncoder = "ffv1";
+constexpr double defaultCrf = 18.0;
+
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
+std::string number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+const AVOption* crfOption(const AVCodec& codec) {
+  if (codec.priv_class == nullptr) return nullptr;
+  const AVClass* options = codec.priv_class;
+  return av_opt_find(&options, "crf", nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ);
+}
+
+std::optional<double> chooseCrf(const AVCodec& codec, std::optional<double> requested) {
+  const AVOption* option = crfOption(codec);
+  if (option == nullptr) {
+    if (requested) throw UsageError(std::string("--crf: encoder ") + codec.name + " has no CRF");
+    return std::nullopt;
+  }
+  const double value = requested.value_or(defaultCrf);
+  const double lowest = std::max(0.0, option->min);
+  if (value < lowest || value > option->max) {
+    throw UsageError("--crf " + number(value) + " is out of range for " + codec.name + " (" +
+                     number(lowest) + " to " + number(option->max) + ")");
+  }
+  return value;
+}
+
+bool takesFormat(const AVCodec& codec, AVPixelFormat format) {
+  if (codec.pix_fmts == nullptr) return false;
+  for (const AVPixelFormat* f = codec.pix_fmts; *f != AV_PIX_FMT_NONE; ++f) {
+    if (*f == format) return true;
+  }
+  return false;
+}
+
+bool isRgb(AVPixelFormat format) {
+  const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
+  return descriptor != nullptr && (descriptor->flags & AV_PIX_FMT_FLAG_RGB) != 0;
+}
+
+AVPixelFormat encoderFormat(const EncoderChoice& choice, AVPixelFormat input) {
+  const AVCodec& codec = *choice.codec;
+  if (choice.lossless) return AV_PIX_FMT_BGR0;  // exactly the filter's frames
+  if (takesFormat(codec, input)) return input;
+  if (codec.pix_fmts == nullptr || takesFormat(codec, AV_PIX_FMT_YUV420P))
+    return AV_PIX_FMT_YUV420P;
+  return avcodec_find_best_pix_fmt_of_list(codec.pix_fmts, input, 0, nullptr);
+}
+
+// YUV written from RGB gets a stated matrix, BT.709, so players need not guess.
+void describeColour(AVCodecContext& encoder, const AVCodecContext& decoder) {
+  encoder.color_primaries = decoder.color_primaries;
+  encoder.color_trc = decoder.color_trc;
+  if (isRgb(encoder.pix_fmt)) {
+    encoder.colorspace = AVCOL_SPC_RGB;
+  } else if (isRgb(decoder.pix_fmt)) {
+    encoder.colorspace = AVCOL_SPC_BT709;
+    encoder.color_range = AVCOL_RANGE_MPEG;
+  } else {
+    encoder.colorspace = decoder.colorspace;
+    encoder.color_range = decoder.color_range;
+    encoder.chroma_sample_location = decoder.chroma_sample_location;
+  }
+}
+
+}  // namespace
+
+const AVOutputFormat& containerFor(const std::string& path) {
+  const AVOutputFormat* format = av_guess_format(nullptr, path.c_str(), nullptr);
+  if (format == nullptr) {
+    throw UsageError("cannot tell the container from output " + quoted(path) +
+                     ": give it an extension such as .mp4 or .mkv");
+  }
+  if ((format->flags & AVFMT_NOFILE) != 0) {
+    throw UsageError("output " + quoted(path) + " names " + format->long_name +
+                     ", which is not one video file: use a container such as .mp4 or .mkv");
+  }
+  return *format;
+}
+
+EncoderChoice chooseEncoder(const VideoOptions& options, const AVOutputFormat& container) {
+  const std::string name = options.lossless        ? losslessEncoder
+                           : options.codec.empty() ? defaultEncoder
+                                                   : options.codec;
+  const AVCodec* codec = avcodec_find_encoder_by_name(name.c_str());
+  if (codec == nullptr) throw UsageError("--codec " + quoted(name) + ": no such encoder");
+  if (codec->type != AVMEDIA_TYPE_VIDEO) {
+    throw UsageError("--codec " + quoted(name) + " is not a video encoder");
+  }
+  if (avformat_query_codec(&container, codec->id, FF_COMPLIANCE_NORMAL) == 0) {
+    throw UsageError(std::string("the ") + container.name + " container cannot hold " + name +
+                     " video" + (options.lossless ? ": --lossless needs .mkv or .avi" : ""));
+  }
+  return {codec, chooseCrf(*codec, options.crf), options.lossless};
+}
+
+CodecContextPtr openEncoder(const EncoderChoice& choice, const MediaInput& input,
+                            bool globalHeader) {
+  const AVCodecContext& decoder = input.decoder();
+  // FFmpeg's guessing functions take non-const pointers but only read.
+  auto* format = const_cast<AVFormatContext*>(&input.format());
+  auto* stream = const_cast<AVStream*>(&input.videoStream());
+  CodecContextPtr encoder = newCodecContext(*choice.codec);
+  encoder->width = decoder.width;
+  encoder->height = decoder.height;
+  encoder->pix_fmt = encoderFormat(choice, decoder.pix_fmt);
+  encoder->time_base = stream->time_base;  // frames keep their own timestamps
+  encoder->framerate = av_guess_frame_rate(format, stream, nullptr);
+  encoder->sample_aspect_ratio = av_guess_sample_aspect_ratio(format, stream, nullptr);
+  encoder->thread_count = 0;
+  describeColour(*encoder, decoder);
+  if (globalHeader) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  int code = 0;
+  if (choice.crf) code = av_opt_set_double(encoder->priv_data, "crf", *choice.crf, 0);
+  if (choice.lossless) {
+    // FFV1 version 3 with slice checksums: damage to the file shows when read.
+    encoder->level = 3;
+    code = av_opt_set_int(encoder->priv_data, "slicecrc", 1, 0);
+  }
+  if (code >= 0) code = avcodec_open2(encoder.get(), choice.codec, nullptr);
+  if (code < 0) {
+    throw IoError(std::string("cannot open the ") + choice.codec->name + " encoder for " +
+                  std::to_string(decoder.width) + "x" + std::to_string(decoder.height) + " " +
+                  av_get_pix_fmt_name(encoder->pix_fmt) + " video: " + avErrorText(code));
+  }
+  return encoder;
+}
+
+FramePtr newEncoderPicture(const AVCodecContext& encoder) {
+  FramePtr picture = newPicture(encoder.pix_fmt, encoder.width, encoder.height);
+  picture->color_range = encoder.color_range;
+  picture->colorspace = encoder.colorspace;
+  picture->color_primaries = encoder.color_primaries;
+  picture->color_trc = encoder.color_trc;
+  picture->chroma_location = encoder.chroma_sample_location;
+  picture->sample_aspect_ratio = encoder.sample_aspect_ratio;
+  return picture;
+}

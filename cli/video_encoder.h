@@ -1,0 +1,32 @@
+// The encoder for the denoised video: chosen and checked against the
+// container before any work starts, opened once the input is known.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "cli/av_handles.h"
+#include "cli/media_input.h"
+#include "cli/options.h"
+
+struct EncoderChoice {
+  const AVCodec* codec;
+  std::optional<double> crf;  // only for encoders that have a constant-rate mode
+  bool lossless;
+};
+
+// The container that OUTPUT's extension names. Throws UsageError.
+const AVOutputFormat& containerFor(const std::string& path);
+
+// Throws UsageError for an unknown encoder, one that is not for video, one the
+// container cannot hold, or a --crf that the encoder cannot take.
+EncoderChoice chooseEncoder(const VideoOptions& options, const AVOutputFormat& container);
+
+// The encoder set up for the input's video: size, aspect, rate, time base and
+// colour description; the input's pixel format where the encoder takes it.
+// Throws IoError when the encoder refuses.
+CodecContextPtr openEncoder(const EncoderChoice& choice, const MediaInput& input,
+                            bool globalHeader);
+
+// A picture in the encoder's format, with its colour description.
+FramePtr newEncoderPicture(const AVCodecContext& encoder);

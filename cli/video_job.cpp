@@ -1,0 +1,198 @@
+#include "cli/video_job.h"
+
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "cli/errors.h"
+#include "cli/frame_converter.h"
+#include "cli/library_errors.h"
+#include "cli/media_input.h"
+#include "cli/media_output.h"
+#include "cli/progress_line.h"
+#include "cli/psnr_meter.h"
+#include "cli/side_by_side.h"
+#include "cli/video_encoder.h"
+#include "instance/hosted_filter.h"
+
+namespace {
+
+std::string sizeText(int width, int height) {
+  return std::to_string(width) + "x" + std::to_string(height);
+}
+
+// The filter is started for one geometry, and the encoder opened for it.
+void checkSize(const AVFrame& frame, const MediaInput& input, std::int64_t index) {
+  const AVCodecContext& expected = input.decoder();
+  if (frame.width == expected.width && frame.height == expected.height) return;
+  throw IoError(input.path() + ": the frame size changes from " +
+                sizeText(expected.width, expected.height) + " to " +
+                sizeText(frame.width, frame.height) + " at frame " + std::to_string(index) +
+                "; only clips of one frame size can be denoised");
+}
+
+std::string decibelText(double decibels) {
+  if (std::isinf(decibels)) return "inf dB (identical)";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f dB", decibels);
+  return text;
+}
+
+// A clean version of the clip, decoded in step with the input, against which
+// the input and the denoised frames (before encoding) are measured.
+class QualityCheck {
+ public:
+  QualityCheck(const std::string& path, const MediaInput& input)
+      : reference_(path, "reference"),
+        decoded_(newFrame()),
+        clean_(newBgrxFrame(input.decoder().width, input.decoder().height)) {
+    const AVCodecContext& own = reference_.decoder();
+    if (own.width != clean_->width || own.height != clean_->height) {
+      throw IoError("reference '" + path + "' is " + sizeText(own.width, own.height) +
+                    ", the input " + sizeText(clean_->width, clean_->height));
+    }
+  }
+
+  void measure(const FrameView& input, const FrameView& output) {
+    if (!reference_.nextFrame(*decoded_, nullptr)) {
+      throw IoError("reference '" + reference_.path() + "' ends after " + std::to_string(frames_) +
+                    " frames, before the input");
+    }
+    checkSize(*decoded_, reference_, frames_);
+    converter_.convert(*decoded_, *clean_);
+    input_.add(input, bgrxView(*clean_));
+    output_.add(output, bgrxView(*clean_));
+    ++frames_;
+  }
+
+  void checkEnded() {
+    if (reference_.nextFrame(*decoded_, nullptr)) {
+      throw IoError("reference '" + reference_.path() + "' has more frames than the input's " +
+                    std::to_string(frames_));
+    }
+  }
+
+  void print() const {
+    std::printf("PSNR against '%s': input %s, output %s\n", reference_.path().c_str(),
+                decibelText(input_.decibels()).c_str(), decibelText(output_.decibels()).c_str());
+  }
+
+ private:
+  MediaInput reference_;
+  FramePtr decoded_;
+  FramePtr clean_;
+  FrameConverter converter_;
+  PsnrMeter input_;
+  PsnrMeter output_;
+  std::int64_t frames_ = 0;
+};
+
+// The side-by-side picture of the chosen frame.
+class Comparison {
+ public:
+  Comparison(const VideoOptions& options, bool overwrite)
+      : file_(options.comparePath, overwrite), frame_(options.compareFrame) {}
+
+  void offer(std::int64_t index, const FrameView& input, const FrameView& output) {
+    if (index != frame_) return;
+    writeSideBySide(input, output, file_);
+    written_ = true;
+  }
+
+  void checkWritten(std::int64_t frames) const {
+    if (written_) return;
+    throw IoError("--compare-frame " + std::to_string(frame_) + ": the input has only " +
+                  std::to_string(frames) + " frames");
+  }
+
+  void commit() { file_.commit(); }
+
+ private:
+  OutputFile file_;
+  std::int64_t frame_;
+  bool written_ = false;
+};
+
+class VideoJob {
+ public:
+  explicit VideoJob(const Options& options)
+      : container_(containerFor(options.output)),
+        choice_(chooseEncoder(options.video, container_)),
+        input_(options.input, "input"),
+        output_(options.output, options.overwrite, container_, choice_, input_),
+        width_(input_.decoder().width),
+        height_(input_.decoder().height),
+        decoded_(newFrame()),
+        source_(newBgrxFrame(width_, height_)),
+        denoised_(newBgrxFrame(width_, height_)),
+        encoded_(newEncoderPicture(output_.encoder())),
+        progress_(std::in_place, !options.quiet, input_.expectedFrames()) {
+    if (!options.video.referencePath.empty()) quality_.emplace(options.video.referencePath, input_);
+    if (!options.video.comparePath.empty()) comparison_.emplace(options.video, options.overwrite);
+    applySettings(options.settings, filter_.instance());
+    // Both frames come from one allocator for one size, so they share a pitch.
+    if (!filter_.start(width_, height_, source_->linesize[0])) {
+      throw IoError("cannot start the filter for frames of " + sizeText(width_, height_) +
+                    ": not enough memory");
+    }
+  }
+
+  void run() {
+    const MediaInput::PacketSink copy = [this](AVPacket& packet) { output_.copyPacket(packet); };
+    while (input_.nextFrame(*decoded_, copy)) {
+      denoise();
+      progress_->frameDone();
+    }
+    if (quality_) quality_->checkEnded();
+    if (comparison_) comparison_->checkWritten(frames_);
+    output_.finish();
+    if (comparison_) comparison_->commit();
+    progress_.reset();  // ends its line before the figures
+    if (quality_) quality_->print();
+  }
+
+ private:
+  void denoise() {
+    checkSize(*decoded_, input_, frames_);
+    toFilter_.convert(*decoded_, *source_);
+    filter_.run(reinterpret_cast<Pixel32*>(source_->data[0]),
+                reinterpret_cast<Pixel32*>(denoised_->data[0]));
+    const FrameView before = bgrxView(*source_);
+    const FrameView after = bgrxView(*denoised_);
+    if (quality_) quality_->measure(before, after);
+    if (comparison_) comparison_->offer(frames_, before, after);
+
+    // The encoder may still hold the previous picture.
+    if (av_frame_make_writable(encoded_.get()) < 0) throw std::bad_alloc();
+    fromFilter_.convert(*denoised_, *encoded_);
+    encoded_->pts = decoded_->best_effort_timestamp;
+    output_.writeVideo(*encoded_);
+    ++frames_;
+  }
+
+  const AVOutputFormat& container_;
+  EncoderChoice choice_;
+  MediaInput input_;
+  MediaOutput output_;
+  int width_;
+  int height_;
+  FramePtr decoded_;
+  FramePtr source_;
+  FramePtr denoised_;
+  FramePtr encoded_;
+  std::optional<QualityCheck> quality_;
+  std::optional<Comparison> comparison_;
+  HostedFilter filter_;
+  FrameConverter toFilter_;
+  FrameConverter fromFilter_;
+  std::optional<ProgressLine> progress_;
+  std::int64_t frames_ = 0;
+};
+
+}  // namespace
+
+void denoiseVideoFile(const Options& options) {
+  captureLibraryErrors();
+  VideoJob(options).run();
+}

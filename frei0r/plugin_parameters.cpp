@@ -1,0 +1,82 @@
+#include "frei0r/plugin_parameters.h"
+
+#include <cstdio>
+#include <optional>
+
+#include "frei0r/parameter_mapping.h"
+#include "instance/lifecycle.h"
+#include "ui/presets.h"
+
+namespace {
+
+const f0r_param_info_t parameterTable[parameterCount] = {
+    {"preset", F0R_PARAM_STRING,
+     "Careful, Normal, Medium Slow Motion, Medium Fast Motion or Hard (any case); sets the "
+     "threshold and the intensity. Empty: use those two parameters"},
+    {"temporal", F0R_PARAM_BOOL, "Blend still areas with the previous output"},
+    {"spatial", F0R_PARAM_BOOL, "Smooth flat areas within the frame"},
+    {"threshold", F0R_PARAM_DOUBLE,
+     "Temporal threshold / 10000 (0.003 = 30, the default); 0 switches blending off"},
+    {"intensity", F0R_PARAM_DOUBLE,
+     "Spatial intensity / 100 (0.04 = 4.0, the default); larger smooths more"},
+};
+
+std::optional<Preset> namedPreset(const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  return findPreset(name);
+}
+
+}  // namespace
+
+bool describeParameter(int index, f0r_param_info_t& info) {
+  if (index < 0 || index >= parameterCount) return false;
+  info = parameterTable[index];
+  return true;
+}
+
+PluginParameters::PluginParameters() {
+  values_[presetParameter] = 0.0;
+  values_[temporalParameter] = parameterFromSwitch(true);
+  values_[spatialParameter] = parameterFromSwitch(true);
+  values_[thresholdParameter] = parameterFromThreshold(defaultTemporalThreshold);
+  values_[intensityParameter] = parameterFromIntensity(defaultSpatialIntensity);
+}
+
+void PluginParameters::set(int index, const void* value) {
+  if (index < 0 || index >= parameterCount || value == nullptr) return;
+  if (index != presetParameter) {
+    values_[index] = *static_cast<const double*>(value);
+    return;
+  }
+  const char* name = *static_cast<const char* const*>(value);
+  const std::string chosen = name == nullptr ? std::string() : name;
+  // Hosts set every parameter before every frame: report a bad name once.
+  if (chosen != preset_ && !chosen.empty() && !namedPreset(chosen)) {
+    std::fprintf(stderr,
+                 "tavik_denoiser: unknown preset '%s' (expected Careful, Normal, Medium Slow "
+                 "Motion, Medium Fast Motion or Hard); using the threshold and intensity\n",
+                 chosen.c_str());
+  }
+  preset_ = chosen;
+}
+
+void PluginParameters::get(int index, void* value) {
+  if (index < 0 || index >= parameterCount || value == nullptr) return;
+  if (index == presetParameter) {
+    *static_cast<char**>(value) = preset_.data();
+  } else {
+    *static_cast<double*>(value) = values_[index];
+  }
+}
+
+void PluginParameters::applyTo(DenoiserInstance& instance) const {
+  instance.temporalEnabled = switchFromParameter(values_[temporalParameter]) ? 1 : 0;
+  instance.spatialEnabled = switchFromParameter(values_[spatialParameter]) ? 1 : 0;
+  if (const std::optional<Preset> preset = namedPreset(preset_)) {
+    instance.temporalThreshold = preset->threshold;
+    instance.spatialIntensity = preset->intensity;
+  } else {
+    instance.temporalThreshold = thresholdFromParameter(values_[thresholdParameter]);
+    instance.spatialIntensity = intensityFromParameter(values_[intensityParameter]);
+  }
+}

@@ -1,0 +1,236 @@
+// The frei0r plug-in as hosts load it: through the real FFmpeg, whose output
+// must equal the raw command line's byte for byte, and through its C entry
+// points directly for what FFmpeg never does.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <random>
+
+#include "frei0r/frei0r_api.h"
+#include "frei0r/parameter_mapping.h"
+#include "tests/command_fixture.h"
+
+namespace {
+
+constexpr int width = 64;
+constexpr int height = 48;
+constexpr int frames = 12;
+constexpr std::size_t frameBytes = std::size_t{width} * height * 4;
+
+const std::vector<std::string> quiet = {"-hide_banner", "-loglevel", "error", "-y"};
+
+// A moving pattern with noise that changes from frame to frame and parts
+// that stay still, so both passes have work; `alpha` fills the fourth byte.
+std::string testFrames(int count, std::uint8_t alpha) {
+  std::mt19937 random(5);
+  std::string bytes(frameBytes * count, '\0');
+  for (int f = 0; f < count; ++f) {
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const bool moving = x > width / 2 && ((x + 3 * f) / 8 + y / 8) % 2 == 0;
+        const int base = moving ? 180 : 90 + y;
+        char* pixel = &bytes[f * frameBytes + (std::size_t{width} * y + x) * 4];
+        for (int c = 0; c < 3; ++c) pixel[c] = static_cast<char>(base + random() % 13);
+        pixel[3] = static_cast<char>(alpha);
+      }
+    }
+  }
+  return bytes;
+}
+
+class Frei0rTest : public CommandFixture {
+ protected:
+  // FFmpeg runs the plug-in on raw BGRA frames: the command the README shows.
+  std::string throughFfmpeg(const std::string& frames, const std::string& filter, int w = width,
+                            int h = height) {
+    writeFile(path("in.bgra"), frames);
+    std::vector<std::string> arguments = quiet;
+    const std::string size = std::to_string(w) + "x" + std::to_string(h);
+    arguments.insert(arguments.end(), {"-f", "rawvideo", "-pixel_format", "bgra", "-video_size",
+                                       size, "-i", path("in.bgra"), "-vf", filter, "-f", "rawvideo",
+                                       "-pix_fmt", "bgra", path("plugin.bgra")});
+    EXPECT_EQ(runShell(hostEnvironment() + commandLine("ffmpeg", arguments)), 0) << errors();
+    return readFile(path("plugin.bgra"));
+  }
+
+  std::string throughRawCli(const std::string& frames, std::vector<std::string> options,
+                            int w = width, int h = height) {
+    writeFile(path("in.raw"), frames);
+    options.insert(options.begin(), {"--raw", std::to_string(w) + "x" + std::to_string(h)});
+    options.insert(options.end(), {"--overwrite", path("in.raw"), path("cli.raw")});
+    EXPECT_EQ(run(TAVIK_CLI, options), 0) << errors();
+    return readFile(path("cli.raw"));
+  }
+
+  static std::string hostEnvironment() {
+    std::string environment = "FREI0R_PATH=" + shellQuoted(TAVIK_FREI0R_DIR) + " ";
+#ifdef TAVIK_SANITIZER_RUNTIME
+    // An instrumented plug-in needs its sanitizer runtime loaded first in FFmpeg.
+    environment +=
+        "LD_PRELOAD=" + shellQuoted(TAVIK_SANITIZER_RUNTIME) + " ASAN_OPTIONS=detect_leaks=0 ";
+#endif
+    return environment;
+  }
+};
+
+TEST_F(Frei0rTest, FfmpegOutputEqualsRawCommandLine) {
+  struct Case {
+    std::string filter;
+    std::vector<std::string> options;
+  };
+  const Case cases[] = {
+      {"frei0r=tavik_denoiser", {}},
+      {"frei0r=tavik_denoiser:Medium Slow Motion", {"--preset", "Medium Slow Motion"}},
+      {"frei0r=tavik_denoiser:Hard", {"--preset", "Hard"}},
+      {"frei0r=tavik_denoiser:|y|n|0.0123|0.5", {"--threshold", "123", "--no-spatial"}},
+      {"frei0r=tavik_denoiser:|n|y|0.003|0.0275", {"--intensity", "2.75", "--no-temporal"}},
+  };
+  // With the fourth byte 0, as the raw form reads it, the two agree on every byte.
+  const std::string input = testFrames(frames, 0);
+  for (const Case& c : cases) {
+    const std::string expected = throughRawCli(input, c.options);
+    ASSERT_EQ(expected.size(), input.size()) << c.filter;
+    EXPECT_NE(expected, input) << c.filter;
+    EXPECT_TRUE(throughFfmpeg(input, c.filter) == expected) << c.filter;
+  }
+}
+
+// Hosts composite with alpha: the plug-in keeps each pixel's alpha, and the
+// colour is still exactly the filter's.
+TEST_F(Frei0rTest, AlphaIsKeptAndColourUnchanged) {
+  const std::string opaque = testFrames(frames, 0xFF);
+  const std::string plugin = throughFfmpeg(opaque, "frei0r=tavik_denoiser:Hard");
+  std::string expected = throughRawCli(opaque, {"--preset", "Hard"});
+  for (std::size_t i = 3; i < expected.size(); i += 4) expected[i] = '\xff';
+  EXPECT_TRUE(plugin == expected);
+}
+
+// FFmpeg makes a new instance when the frame size changes: each part of the
+// clip is denoised as if it were a clip of its own, from a black history.
+TEST_F(Frei0rTest, FrameSizeChangeStartsAfresh) {
+  struct Part {
+    int width;
+    int height;
+    std::string name;
+  };
+  const Part parts[] = {{64, 48, "a.nut"}, {32, 40, "b.nut"}};
+  std::string list;
+  std::string expected;
+  for (const Part& p : parts) {
+    mustRun("ffmpeg", {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                       "testsrc2=size=" + std::to_string(p.width) + "x" + std::to_string(p.height) +
+                           ":rate=25:duration=0.2",
+                       "-vf", "noise=alls=20:allf=t", "-c:v", "png", path(p.name)});
+    list += "file '" + path(p.name) + "'\n";
+    mustRun("ffmpeg", {"-hide_banner", "-loglevel", "error", "-i", path(p.name), "-f", "rawvideo",
+                       "-pix_fmt", "bgra", path(p.name + ".bgra")});
+    std::string part = throughRawCli(readFile(path(p.name + ".bgra")), {}, p.width, p.height);
+    for (std::size_t i = 3; i < part.size(); i += 4) part[i] = '\xff';  // PNG's opaque alpha
+    expected += part;
+  }
+  writeFile(path("parts.txt"), list);
+  std::vector<std::string> arguments = quiet;
+  arguments.insert(arguments.end(), {"-f", "concat", "-safe", "0", "-i", path("parts.txt"), "-vf",
+                                     "format=bgra,frei0r=tavik_denoiser", "-autoscale", "0", "-f",
+                                     "rawvideo", "-pix_fmt", "bgra", path("changing.bgra")});
+  ASSERT_EQ(runShell(hostEnvironment() + commandLine("ffmpeg", arguments)), 0) << errors();
+  EXPECT_TRUE(readFile(path("changing.bgra")) == expected);
+}
+
+// The [0, 1] doubles stand exactly for what a user types on the command line.
+TEST(Frei0rParameterMapping, ReachesEveryPresetAndTypedValueExactly) {
+  const std::pair<double, std::uint32_t> thresholds[] = {
+      {0.0, 0},    {0.0001, 1},    {0.003, 30},
+      {0.005, 50}, {0.4080, 4080}, {1.0, 10000},
+      {-3.0, 0},   {7.0, 10000},   {std::numeric_limits<double>::quiet_NaN(), 0}};
+  for (const auto& [value, threshold] : thresholds) {
+    EXPECT_EQ(thresholdFromParameter(value), threshold) << value;
+  }
+  const std::pair<double, const char*> intensities[] = {
+      {0.02, "2"}, {0.04, "4"},  {0.2, "20"},     {0.0275, "2.75"}, {0.001234, "0.1234"},
+      {0.07, "7"}, {1.0, "100"}, {0.0, "0.0001"}, {-1.0, "0.0001"}, {2.0, "100"}};
+  for (const auto& [value, typed] : intensities) {
+    EXPECT_EQ(intensityFromParameter(value), std::strtod(typed, nullptr)) << value;
+  }
+  EXPECT_EQ(thresholdFromParameter(parameterFromThreshold(30)), 30u);
+  EXPECT_EQ(intensityFromParameter(parameterFromIntensity(4.0)), 4.0);
+}
+
+// The plug-in's entry points called as a host would, without FFmpeg.
+class PluginCalls : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    library_ = dlopen(TAVIK_FREI0R_DIR "/tavik_denoiser.so", RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library_, nullptr) << dlerror();
+    construct_ = symbol<decltype(&f0r_construct)>("f0r_construct");
+    destruct_ = symbol<decltype(&f0r_destruct)>("f0r_destruct");
+    update_ = symbol<decltype(&f0r_update)>("f0r_update");
+    setParameter_ = symbol<decltype(&f0r_set_param_value)>("f0r_set_param_value");
+    getParameter_ = symbol<decltype(&f0r_get_param_value)>("f0r_get_param_value");
+  }
+  void TearDown() override {
+    if (library_ != nullptr) dlclose(library_);
+  }
+
+  template <class Function>
+  Function symbol(const char* name) {
+    auto found = reinterpret_cast<Function>(dlsym(library_, name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+  }
+
+  void* library_ = nullptr;
+  decltype(&f0r_construct) construct_ = nullptr;
+  decltype(&f0r_destruct) destruct_ = nullptr;
+  decltype(&f0r_update) update_ = nullptr;
+  decltype(&f0r_set_param_value) setParameter_ = nullptr;
+  decltype(&f0r_get_param_value) getParameter_ = nullptr;
+};
+
+// Some hosts hand one buffer as input and output.
+TEST_F(PluginCalls, OneBufferForBothFramesGivesTheSameResult) {
+  const std::string input = testFrames(4, 0xFF);
+  f0r_instance_t separate = construct_(width, height);
+  f0r_instance_t shared = construct_(width, height);
+  ASSERT_TRUE(separate != nullptr && shared != nullptr);
+  for (int f = 0; f < 4; ++f) {
+    const auto* first = reinterpret_cast<const std::uint32_t*>(input.data() + f * frameBytes);
+    std::vector<std::uint32_t> in(first, first + width * height);
+    std::vector<std::uint32_t> inPlace(in);
+    std::vector<std::uint32_t> out(in.size());
+    update_(separate, f / 25.0, in.data(), out.data());
+    update_(shared, f / 25.0, inPlace.data(), inPlace.data());
+    EXPECT_EQ(inPlace, out) << "frame " << f;
+  }
+  destruct_(separate);
+  destruct_(shared);
+}
+
+TEST_F(PluginCalls, DefaultsAndBadValuesAreSafe) {
+  EXPECT_EQ(construct_(0, height), nullptr);  // refused, without a crash
+  f0r_instance_t instance = construct_(width, height);
+  ASSERT_NE(instance, nullptr);
+  double value = -1;
+  getParameter_(instance, &value, 3);
+  EXPECT_EQ(thresholdFromParameter(value), 30u);
+  getParameter_(instance, &value, 4);
+  EXPECT_EQ(intensityFromParameter(value), 4.0);
+
+  const char* name = "hard";
+  setParameter_(instance, &name, 0);
+  char* stored = nullptr;
+  getParameter_(instance, &stored, 0);
+  EXPECT_STREQ(stored, "hard");
+  setParameter_(instance, &value, 99);  // no such parameter: ignored
+  const char* none = nullptr;
+  setParameter_(instance, &none, 0);
+  getParameter_(instance, &stored, 0);
+  EXPECT_STREQ(stored, "");
+  destruct_(instance);
+}
+
+}  // namespace

@@ -1,0 +1,442 @@
+// tavik-denoise on real video files, checked with FFmpeg's own tools: what it
+// keeps, what it refuses, and that it never leaves a partial file behind.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <thread>
+
+#include "tests/command_fixture.h"
+
+namespace {
+
+const std::string ffmpeg = "ffmpeg";
+const std::string ffprobe = "ffprobe";
+const std::vector<std::string> quiet = {"-hide_banner", "-loglevel", "error", "-y"};
+
+std::vector<std::string> ffmpegArguments(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), quiet.begin(), quiet.end());
+  return arguments;
+}
+
+// Every fourth byte of a BGRX frame carries no colour.
+std::string colourBytes(std::string frames) {
+  for (std::size_t i = 3; i < frames.size(); i += 4) frames[i] = 0;
+  return frames;
+}
+
+// Test clips, made once for the whole suite with FFmpeg's generators.
+class Clips {
+ public:
+  static constexpr int width = 128;
+  static constexpr int height = 96;
+  static constexpr int frames = 25;
+
+  static const Clips& get() {
+    static const Clips clips;
+    return clips;
+  }
+  std::string operator[](const std::string& name) const { return folder_ + "/" + name; }
+  bool ready() const { return ready_; }
+
+ private:
+  Clips() {
+    char pattern[] = "/tmp/tavik-clips-XXXXXX";
+    folder_ = mkdtemp(pattern);
+    ready_ = makeAll();
+  }
+  ~Clips() { std::system(("rm -rf " + shellQuoted(folder_)).c_str()); }
+
+  bool make(const std::vector<std::string>& arguments) const {
+    return std::system((commandLine(ffmpeg, ffmpegArguments(arguments)) + " </dev/null").c_str()) ==
+           0;
+  }
+
+  bool makeAll() const {
+    const Clips& c = *this;
+    const std::string pattern = "testsrc2=size=128x96:rate=25:duration=1";
+    const std::string noise = "noise=alls=20:allf=t+u:all_seed=7";
+    writeFile(c["titles.srt"], "1\n00:00:00,000 --> 00:00:00,500\nhello\n");
+    const bool made =
+        // Lossless noisy video (exact 8-bit RGB) with audio and subtitles.
+        make({"-f",          "lavfi",
+              "-i",          pattern,
+              "-f",          "lavfi",
+              "-i",          "sine=duration=1",
+              "-i",          c["titles.srt"],
+              "-vf",         noise,
+              "-map",        "0",
+              "-map",        "1",
+              "-map",        "2",
+              "-c:v",        "ffv1",
+              "-pix_fmt",    "bgr0",
+              "-c:a",        "flac",
+              "-c:s",        "srt",
+              c["noisy.mkv"]}) &&
+        make({"-f", "lavfi", "-i", pattern, "-c:v", "ffv1", "-pix_fmt", "bgr0", c["clean.mkv"]}) &&
+        make({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25:duration=1", "-c:v", "ffv1",
+              c["small.mkv"]}) &&
+        make({"-i", c["clean.mkv"], "-frames:v", "10", "-c", "copy", c["short.mkv"]}) &&
+        make({"-f", "lavfi", "-i", pattern, "-vf", noise, "-c:v", "ffv1", "-pix_fmt", "yuv444p",
+              c["yuv444.mkv"]}) &&
+        make({"-f", "lavfi", "-i", "testsrc2=size=128x96:rate=30000/1001:duration=1", "-f", "lavfi",
+              "-i", "sine=duration=1", "-vf", "setsar=4/3", "-c:v", "libx264", "-c:a", "aac",
+              c["plain.mp4"]}) &&
+        make({"-f", "lavfi", "-i", "sine=duration=1", c["tone.wav"]}) &&
+        make({"-f", "lavfi", "-i", pattern, "-c:v", "mpeg4", c["mpeg4.avi"]}) &&
+        make({"-f", "lavfi", "-i", pattern, "-vf", noise, "-c:v", "ffv1", "-level", "3",
+              "-slicecrc", "1", "-pix_fmt", "bgr0", c["checked.mkv"]});
+    if (!made) return false;
+    writeFile(c["rotated.mp4"], rotated(readFile(c["plain.mp4"])));
+    std::string codec = readFile(c["mpeg4.avi"]);
+    replaceAll(codec, "FMP4", "QQQQ");  // a codec nobody has
+    writeFile(c["unknown-codec.avi"], codec);
+    const std::string checked = readFile(c["checked.mkv"]);
+    writeFile(c["truncated.mkv"], checked.substr(0, checked.size() * 2 / 3));
+    writeFile(c["damaged.mkv"], scrambled(checked));
+    std::mt19937 random(3);
+    std::string garbage(20000, '\0');
+    for (char& b : garbage) b = static_cast<char>(random());
+    writeFile(c["garbage.mp4"], garbage);
+    return true;
+  }
+
+  static void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+      text.replace(at, from.size(), to);
+    }
+  }
+
+  // The first track's matrix turned a quarter: FFmpeg 5.1 has no option for it.
+  static std::string rotated(std::string mp4) {
+    const std::string identity(
+        "\0\1\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\1\0\0\0\0\0\0\0\0\0\0\0\0\0\0@\0\0\0", 36);
+    const std::string quarter(
+        "\0\0\0\0\0\1\0\0\0\0\0\0\xff\xff\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0@\0\0\0", 36);
+    const std::size_t matrix = mp4.find(identity, mp4.find("tkhd"));
+    if (matrix != std::string::npos) mp4.replace(matrix, identity.size(), quarter);
+    return mp4;
+  }
+
+  // Random bytes over the middle of the file, where the frames are.
+  static std::string scrambled(std::string file) {
+    std::mt19937 random(1);
+    for (std::size_t i = file.size() / 2; i < file.size() / 2 + 3000; ++i) {
+      file[i] = static_cast<char>(random());
+    }
+    return file;
+  }
+
+  std::string folder_;
+  bool ready_ = false;
+};
+
+class VideoCliTest : public CommandFixture {
+ protected:
+  void SetUp() override {
+    CommandFixture::SetUp();
+    ASSERT_TRUE(clips().ready()) << "FFmpeg could not make the test clips";
+  }
+  const Clips& clips() const { return Clips::get(); }
+
+  int denoise(const std::vector<std::string>& arguments) { return run(TAVIK_CLI, arguments); }
+
+  // The decoded frames of a file as bgr0 bytes.
+  std::string framesOf(const std::string& file) {
+    const std::string raw = path("frames-" + std::to_string(frameDumps_++) + ".raw");
+    mustRun(ffmpeg, ffmpegArguments({"-i", file, "-f", "rawvideo", "-pix_fmt", "bgr0", raw}));
+    const std::string bytes = readFile(raw);
+    std::remove(raw.c_str());
+    return bytes;
+  }
+
+  // What the filter makes of the same frames, from the raw front end.
+  std::string rawDenoised(const std::string& frames, const std::vector<std::string>& settings) {
+    writeFile(path("in.raw"), frames);
+    std::vector<std::string> arguments = {"--raw", "128x96", "--overwrite"};
+    arguments.insert(arguments.end(), settings.begin(), settings.end());
+    arguments.insert(arguments.end(), {path("in.raw"), path("out.raw")});
+    EXPECT_EQ(denoise(arguments), 0) << errors();
+    const std::string bytes = readFile(path("out.raw"));
+    std::remove(path("in.raw").c_str());
+    std::remove(path("out.raw").c_str());
+    return bytes;
+  }
+
+  // Lines "key=value" of ffprobe's description of the first video stream.
+  std::string probeVideo(const std::string& file, const std::vector<std::string>& keys) {
+    mustRun(ffprobe, {"-v", "error", "-select_streams", "v:0", "-show_streams", file});
+    std::istringstream lines(output());
+    std::string line;
+    std::string found;
+    while (std::getline(lines, line)) {
+      const std::string key = line.substr(0, line.find('='));
+      if (std::find(keys.begin(), keys.end(), key) != keys.end()) found += line + "\n";
+    }
+    return found;
+  }
+
+  // The presentation times of the video frames, one a line.
+  std::string frameTimes(const std::string& file) {
+    mustRun(ffprobe, {"-v", "error", "-select_streams", "v:0", "-show_entries", "frame=pts_time",
+                      "-of", "default=noprint_wrappers=1", file});
+    std::istringstream lines(output());
+    std::string line;
+    std::string times;
+    while (std::getline(lines, line)) {
+      if (line.rfind("pts_time=", 0) == 0) times += line + "\n";
+    }
+    return times;
+  }
+
+  // Size and checksum of every packet of the streams, in order, unchanged.
+  std::string packetChecksums(const std::string& file, const std::string& streams) {
+    mustRun(ffmpeg,
+            {"-v", "error", "-i", file, "-map", streams, "-c", "copy", "-f", "framemd5", "-"});
+    std::istringstream lines(output());
+    std::string line;
+    std::string sums;
+    while (std::getline(lines, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      const std::size_t size = line.rfind(',', line.rfind(',') - 1);
+      sums += line.substr(0, line.find(',')) + line.substr(size) + "\n";  // stream, size, hash
+    }
+    return sums;
+  }
+
+ private:
+  int frameDumps_ = 0;
+};
+
+TEST_F(VideoCliTest, BadInputGetsOneLineAndLeavesNothing) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string message;
+  };
+  const std::string out = path("out.mkv");
+  writeFile(path("taken.mkv"), "someone's file");
+  const Case cases[] = {
+      {{path("missing.mkv"), out}, 1, "cannot open input"},
+      {{folder(), out}, 1, "Is a directory"},
+      {{clips()["garbage.mp4"], out}, 1, "Invalid data found"},
+      {{clips()["tone.wav"], out}, 1, "has no video stream"},
+      {{clips()["unknown-codec.avi"], out}, 1, "unknown codec (tag QQQQ), which cannot be decoded"},
+      {{clips()["damaged.mkv"], out}, 1, "is damaged near frame"},
+      {{clips()["truncated.mkv"], out}, 1, "is damaged near frame"},
+      {{clips()["noisy.mkv"], path("out.xyz")}, 2, "cannot tell the container"},
+      {{clips()["noisy.mkv"], path("out.png")}, 2, "not one video file"},
+      {{clips()["noisy.mkv"], "-"}, 2, "must be a file name"},
+      {{clips()["noisy.mkv"], out, "--codec", "nosuch"}, 2, "no such encoder"},
+      {{clips()["noisy.mkv"], out, "--codec", "flac"}, 2, "is not a video encoder"},
+      {{clips()["noisy.mkv"], path("out.mp4"), "--lossless"}, 2, "--lossless needs .mkv or .avi"},
+      {{clips()["noisy.mkv"], out, "--lossless", "--crf", "3"}, 2, "cannot be combined"},
+      {{clips()["noisy.mkv"], out, "--codec", "mpeg4", "--crf", "20"}, 2, "has no CRF"},
+      {{clips()["noisy.mkv"], out, "--crf", "-1"}, 2, "invalid --crf"},
+      {{clips()["noisy.mkv"], out, "--compare-frame", "3"}, 2, "needs --compare"},
+      {{clips()["noisy.mkv"], path("out.mp4")}, 1, "cannot hold the input's subrip stream"},
+      {{clips()["noisy.mkv"], path("taken.mkv")}, 1, "already exists; add --overwrite"},
+      {{clips()["noisy.mkv"], path("no/such/folder/out.mkv")}, 1, "cannot write output"},
+      {{clips()["noisy.mkv"], out, "--compare", path("c.png"), "--compare-frame", "99"},
+       1,
+       "the input has only 25 frames"},
+      {{clips()["noisy.mkv"], out, "--reference", clips()["small.mkv"]}, 1, "is 64x48"},
+      {{clips()["noisy.mkv"], out, "--reference", clips()["short.mkv"]}, 1, "ends after 10 frames"},
+      {{clips()["short.mkv"], out, "--reference", clips()["clean.mkv"]}, 1, "has more frames"},
+  };
+  const std::vector<std::string> before = folderContents();
+  for (const Case& c : cases) {
+    const std::string shown = commandLine("tavik-denoise", c.arguments);
+    EXPECT_EQ(denoise(c.arguments), c.status) << shown;
+    EXPECT_NE(errors().find(c.message), std::string::npos) << shown << "\n-> " << errors();
+    EXPECT_EQ(std::count(errors().begin(), errors().end(), '\n'), 1) << shown << "\n" << errors();
+    EXPECT_EQ(folderContents(), before) << shown << " left a file";
+  }
+  EXPECT_EQ(readFile(path("taken.mkv")), "someone's file");
+}
+
+// A write that fails half-way (the disk is full) is reported and cleaned up.
+TEST_F(VideoCliTest, FullDiskLeavesNothing) {
+  const std::string disk = path("disk");
+  mkdir(disk.c_str(), 0755);
+  if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k") != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+  }
+  EXPECT_EQ(denoise({clips()["noisy.mkv"], disk + "/out.mkv", "--lossless"}), 1);
+  EXPECT_NE(errors().find("No space left on device"), std::string::npos) << errors();
+  EXPECT_EQ(std::count(errors().begin(), errors().end(), '\n'), 1) << errors();
+  EXPECT_EQ(runShell("ls -A " + shellQuoted(disk)), 0);
+  EXPECT_EQ(output(), "") << "left on the full disk";
+  umount(disk.c_str());
+}
+
+// Decode, convert to BGRX and back, encode: with FFV1 the whole path is exact.
+TEST_F(VideoCliTest, LosslessRoundTripIsExact) {
+  const std::vector<std::string> settings = {"--preset", "Medium Slow Motion", "--no-spatial"};
+  std::vector<std::string> arguments = {clips()["noisy.mkv"], path("out.mkv"), "--lossless"};
+  arguments.insert(arguments.end(), settings.begin(), settings.end());
+  ASSERT_EQ(denoise(arguments), 0) << errors();
+  const std::string input = framesOf(clips()["noisy.mkv"]);
+  const std::string expected = rawDenoised(input, settings);
+  ASSERT_EQ(expected.size(), std::size_t{Clips::width} * Clips::height * 4 * Clips::frames);
+  EXPECT_NE(colourBytes(expected), colourBytes(input));
+  EXPECT_TRUE(colourBytes(framesOf(path("out.mkv"))) == colourBytes(expected));
+}
+
+TEST_F(VideoCliTest, AudioSubtitlesFrameCountAndTimestampsKept) {
+  const std::string in = clips()["noisy.mkv"];
+  ASSERT_EQ(denoise({in, path("out.mkv")}), 0) << errors();
+  EXPECT_EQ(packetChecksums(path("out.mkv"), "0:a"), packetChecksums(in, "0:a"));
+  EXPECT_EQ(packetChecksums(path("out.mkv"), "0:s"), packetChecksums(in, "0:s"));
+  const std::string times = frameTimes(in);
+  EXPECT_EQ(std::count(times.begin(), times.end(), '\n'), Clips::frames);
+  EXPECT_EQ(frameTimes(path("out.mkv")), times);
+}
+
+TEST_F(VideoCliTest, AspectRateAndRotationKept) {
+  const std::string in = clips()["rotated.mp4"];
+  ASSERT_EQ(denoise({in, path("out.mp4")}), 0) << errors();
+  const std::vector<std::string> kept = {"sample_aspect_ratio", "r_frame_rate", "avg_frame_rate",
+                                         "nb_frames", "rotation"};
+  const std::string expected = probeVideo(in, kept);
+  EXPECT_NE(expected.find("rotation=-90"), std::string::npos) << expected;
+  EXPECT_NE(expected.find("sample_aspect_ratio=4:3"), std::string::npos) << expected;
+  EXPECT_EQ(probeVideo(path("out.mp4"), kept), expected);
+  EXPECT_EQ(frameTimes(path("out.mp4")), frameTimes(in));
+  EXPECT_EQ(packetChecksums(path("out.mp4"), "0:a"), packetChecksums(in, "0:a"));
+}
+
+TEST_F(VideoCliTest, EncoderDefaultsAndChoices) {
+  struct Case {
+    std::string input;
+    std::vector<std::string> options;
+    std::string codec;
+    std::string pixelFormat;
+    std::string crfSetting;  // what x264 records in the stream; empty for other encoders
+  };
+  const Case cases[] = {
+      {"noisy.mkv", {}, "h264", "yuv420p", "crf=18.0"},
+      {"yuv444.mkv", {}, "h264", "yuv444p", "crf=18.0"},
+      {"noisy.mkv", {"--crf", "23"}, "h264", "yuv420p", "crf=23.0"},
+      {"noisy.mkv", {"--codec", "mpeg4"}, "mpeg4", "yuv420p", ""},
+      {"yuv444.mkv", {"--lossless"}, "ffv1", "bgr0", ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {clips()[c.input], path("out.mkv"), "--overwrite"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const std::string shown = commandLine("tavik-denoise", arguments);
+    ASSERT_EQ(denoise(arguments), 0) << shown << "\n" << errors();
+    EXPECT_EQ(probeVideo(path("out.mkv"), {"codec_name", "pix_fmt"}),
+              "codec_name=" + c.codec + "\npix_fmt=" + c.pixelFormat + "\n")
+        << shown;
+    if (!c.crfSetting.empty()) {
+      EXPECT_NE(readFile(path("out.mkv")).find(" " + c.crfSetting + " "), std::string::npos)
+          << shown;
+    }
+  }
+}
+
+TEST_F(VideoCliTest, ProgressOnlyOnATerminal) {
+  struct Case {
+    bool terminal;
+    bool quiet;
+    bool progress;
+  };
+  const Case cases[] = {{true, false, true}, {true, true, false}, {false, false, false}};
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {clips()["noisy.mkv"], path("out.mkv"), "--overwrite"};
+    if (c.quiet) arguments.push_back("--quiet");
+    const std::string command = commandLine(TAVIK_CLI, arguments);
+    // script(1) gives the program a terminal and copies what it shows to stdout.
+    ASSERT_EQ(c.terminal ? run("script", {"-qec", command, "/dev/null"}) : runShell(command), 0)
+        << errors();
+    const std::string shown = output() + errors();
+    EXPECT_EQ(shown.find("frame 25 of 25, ") != std::string::npos, c.progress) << shown;
+    EXPECT_EQ(shown.find(" fps") != std::string::npos, c.progress) << shown;
+  }
+}
+
+// The user presses Ctrl-C (or the system stops the job) while it works.
+TEST_F(VideoCliTest, InterruptLeavesNothing) {
+  std::signal(SIGPIPE, SIG_IGN);  // a child that ended early fails the write instead
+  for (const int signal : {SIGINT, SIGTERM}) {
+    int feed[2];
+    ASSERT_EQ(pipe(feed), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      dup2(feed[0], STDIN_FILENO);
+      close(feed[0]);
+      close(feed[1]);
+      execl(TAVIK_CLI, TAVIK_CLI, "-", path("out.mkv").c_str(), "--quiet", nullptr);
+      _exit(127);
+    }
+    close(feed[0]);
+    // The whole clip, with the pipe kept open: the program then waits for more.
+    const std::string clip = readFile(clips()["noisy.mkv"]);
+    ASSERT_EQ(write(feed[1], clip.data(), clip.size()), static_cast<ssize_t>(clip.size()));
+    bool working = false;
+    for (int tries = 0; tries < 500 && !working; ++tries) {
+      working = !folderContents().empty();
+      if (!working) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(working) << "no temporary output appeared";
+    kill(child, signal);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(feed[1]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_EQ(folderContents(), std::vector<std::string>()) << "signal " << signal;
+  }
+}
+
+// The picture holds frame N of the input on the left and of the output on the
+// right; the PSNR figures agree with FFmpeg's psnr filter.
+TEST_F(VideoCliTest, ComparisonPictureAndReferencePsnr) {
+  const std::string noisy = clips()["noisy.mkv"];
+  const std::string clean = clips()["clean.mkv"];
+  ASSERT_EQ(denoise({noisy, path("out.mkv"), "--lossless", "--compare", path("pair.png"),
+                     "--compare-frame", "12", "--reference", clean}),
+            0)
+      << errors();
+
+  const std::string figures = output();
+  const std::size_t frameBytes = std::size_t{Clips::width} * Clips::height * 4;
+  const std::string inputFrame = framesOf(noisy).substr(12 * frameBytes, frameBytes);
+  const std::string outputFrame = framesOf(path("out.mkv")).substr(12 * frameBytes, frameBytes);
+  const std::string picture = framesOf(path("pair.png"));
+  ASSERT_EQ(picture.size(), 2 * frameBytes);
+  const std::size_t rowBytes = Clips::width * 4;
+  std::string left, right;
+  for (std::size_t row = 0; row < Clips::height; ++row) {
+    left += picture.substr(2 * row * rowBytes, rowBytes);
+    right += picture.substr((2 * row + 1) * rowBytes, rowBytes);
+  }
+  EXPECT_TRUE(colourBytes(left) == colourBytes(inputFrame));
+  EXPECT_TRUE(colourBytes(right) == colourBytes(outputFrame));
+
+  struct Measured {
+    std::string file;
+    double decibels;
+  } measured[2] = {{noisy, 0}, {path("out.mkv"), 0}};
+  ASSERT_EQ(std::sscanf(figures.c_str(), "PSNR against '%*[^']': input %lf dB, output %lf dB",
+                        &measured[0].decibels, &measured[1].decibels),
+            2)
+      << figures;
+  for (const Measured& m : measured) {
+    mustRun(ffmpeg, {"-hide_banner", "-i", m.file, "-i", clean, "-lavfi",
+                     "[0]format=gbrp[a];[1]format=gbrp[b];[a][b]psnr", "-f", "null", "-"});
+    const std::size_t at = errors().find("average:");
+    ASSERT_NE(at, std::string::npos) << errors();
+    EXPECT_NEAR(std::atof(errors().c_str() + at + 8), m.decibels, 0.006) << m.file;
+  }
+  EXPECT_GT(measured[1].decibels, measured[0].decibels);
+}
+
+}  // namespace
