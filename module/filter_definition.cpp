@@ -1,0 +1,42 @@
+#include "module/filter_definition.h"
+
+#include "instance/denoiser_instance.h"
+#include "instance/host_procedures.h"
+#include "module/maker_credit.h"
+#include "ui/config_dialog.h"
+
+namespace {
+
+// The host reads this as "a separate destination frame, geometry unchanged".
+constexpr long separateDestination = 1;
+
+}  // namespace
+
+long TAVIK_CDECL denoiseParam(FilterActivation*, const HostFunctions*) {
+  return separateDestination;
+}
+
+FilterDefinition denoiserDefinition = {
+    nullptr,  // next, previous and module: the host's, set in its own copy
+    nullptr,
+    nullptr,
+    "Tavik Denoiser",
+    "Denoise video with an advanced algorithm.",
+    makerCredit,
+    nullptr,
+    static_cast<int>(sizeof(DenoiserInstance)),
+    denoiseInit,
+    nullptr,
+    denoiseRun,
+    denoiseParam,
+    denoiseConfig,
+    nullptr,  // no text form of the settings, and no way to save or restore them
+    denoiseStart,
+    denoiseEnd,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};

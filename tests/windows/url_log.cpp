@@ -1,0 +1,12 @@
+// Stands in the system's list of programs as the one that opens web
+// addresses, so a test can see which addresses the shell was asked to open.
+// Usage: url_log LOGFILE ADDRESS: appends ADDRESS as one line to LOGFILE.
+#include <cstdio>
+
+int main(int argc, char** argv) {
+  if (argc != 3) return 2;
+  std::FILE* log = std::fopen(argv[1], "ab");
+  if (log == nullptr) return 1;
+  std::fprintf(log, "%s\n", argv[2]);
+  return std::fclose(log) == 0 ? 0 : 1;
+}

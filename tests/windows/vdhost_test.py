@@ -1,0 +1,158 @@
+#!/usr/bin/env python3
+"""vdhost as a user meets it: its one-line errors, and the module's output
+through it, which must equal the native command line's byte for byte.
+
+Run by CTest with the paths in the environment (see CMakeLists.txt); the
+argument names the test class to run.
+"""
+import os
+import shlex
+import subprocess
+import sys
+import unittest
+
+ENV = os.environ
+
+
+def vdhost(*arguments, timeout=120):
+    command = shlex.split(ENV["TAVIK_EMULATOR"]) + [ENV["TAVIK_VDHOST"], *arguments]
+    return subprocess.run(command, capture_output=True, timeout=timeout)
+
+
+def work_folder(name):
+    folder = os.path.join(ENV["TAVIK_WORK"], name)
+    os.makedirs(folder, exist_ok=True)
+    return folder
+
+
+class Random:
+    """A fixed-seed generator, so every run filters the same frames."""
+
+    def __init__(self, seed):
+        self.state = seed
+
+    def below(self, limit):
+        self.state = (self.state * 6364136223846793005 + 1442695040888963407) % 2**64
+        return (self.state >> 33) % limit
+
+
+def scene_frames(width, height, count, seed):
+    """Raw frames of a smooth scene with a moving disc and mild noise: flat
+    areas for the spatial pass, small changes for the temporal pass, and bits
+    24-31 set, which computed pixels clear and copied pixels keep."""
+    random = Random(seed)
+    frames = bytearray()
+    for t in range(count):
+        cx, cy, r = width * (0.3 + 0.08 * t), height * 0.5, min(width, height) * 0.25
+        for y in range(height):
+            for x in range(width):
+                inside = (x - cx) ** 2 + (y - cy) ** 2 < r * r
+                base = (200, 60, 40) if inside else (40 + 120 * x // width, 90, 60 + 100 * y // height)
+                noisy = [max(0, min(255, c + random.below(11) - 5)) for c in base]
+                frames += bytes((noisy[2], noisy[1], noisy[0], 0x80 | random.below(128)))
+    return bytes(frames)
+
+
+class VdhostErrors(unittest.TestCase):
+    """Each failure: a nonzero exit and exactly one line on standard error."""
+
+    def test_each_failure_is_one_line_and_a_nonzero_exit(self):
+        folder = work_folder("errors")
+        text_file = os.path.join(folder, "notes.txt")
+        with open(text_file, "w") as f:
+            f.write("not a module\n")
+        frames = os.path.join(folder, "short.raw")
+        with open(frames, "wb") as f:
+            f.write(bytes(8 * 8 * 4 + 3))
+        output = os.path.join(folder, "out.raw")
+        module = ENV["TAVIK_MODULE"]
+        cases = [
+            ("missing file", [os.path.join(folder, "absent.vdf"), "--info"], 1, "no such file"),
+            ("not a module", [text_file, "--info"], 1, "is not a module that Windows can load"),
+            ("no entry points", [ENV["TAVIK_PLAIN_LIBRARY"], "--info"], 1,
+             "does not export VirtualdubFilterModuleInit2"),
+            ("registration refused", [ENV["TAVIK_REFUSING_MODULE"], "--info"], 1,
+             "refused to register its filter: vdhost refused it, its definition record has 80 bytes"),
+            ("no module", [], 2, "usage: vdhost"),
+            ("bad size", [module, "--raw", "8x0", frames, output], 2, "invalid size '8x0'"),
+            ("bad pitch", [module, "--raw", "8x8", "--pitch", "30", frames, output], 2,
+             "invalid --pitch 30"),
+            ("unknown setting", [module, "--configure", "colour=1"], 2, "--configure: expected NAME=VALUE"),
+            ("refused by the dialog", [module, "--configure", "intensity=0"], 1,
+             "the dialog refused the settings: Spatial denoising intensity should be a floating "
+             "point value grater then zero."),
+            ("part of a frame", [module, "--raw", "8x8", frames, output], 1,
+             "ends with 3 bytes that are not a whole frame"),
+        ]
+        for name, arguments, status, message in cases:
+            with self.subTest(name):
+                result = vdhost(*arguments)
+                errors = result.stderr.decode("latin-1")
+                self.assertEqual(result.returncode, status, errors)
+                lines = errors.splitlines()
+                self.assertTrue(lines, "no message")
+                self.assertIn(message, lines[0])
+                if status == 1:
+                    self.assertEqual(len(lines), 1, errors)
+                    self.assertTrue(lines[0].startswith("vdhost: "), lines[0])
+
+    def test_info_names_the_filter_and_the_versions(self):
+        result = vdhost(ENV["TAVIK_MODULE"], "--info")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        lines = result.stdout.decode("latin-1").splitlines()
+        self.assertEqual(lines[0], "name: Tavik Denoiser")
+        self.assertEqual(lines[1], "description: Denoise video with an advanced algorithm.")
+        self.assertTrue(lines[2].startswith("maker: "))
+        self.assertEqual(lines[3:], ["instance size: 48", "interface version: 8", "compatible version: 4"])
+
+
+class OutputIdentity(unittest.TestCase):
+    """The module in vdhost and the native command line give the same bytes."""
+
+    SETTINGS = [  # (--configure for the dialog, the command line's options)
+        (None, []),
+        ("preset=Hard,temporal=0,threshold=40,intensity=2.5",
+         ["--preset", "Hard", "--no-temporal", "--threshold", "40", "--intensity", "2.5"]),
+        ("preset=Careful,spatial=0,threshold=60", ["--preset", "Careful", "--no-spatial", "--threshold", "60"]),
+        ("intensity=0.75,threshold=80", ["--intensity", "0.75", "--threshold", "80"]),
+    ]
+
+    def layouts(self, width):
+        return [[], ["--pitch", str(4 * width + 20)], ["--bottom-up"],
+                ["--pitch", str(4 * width + 8), "--bottom-up"]]
+
+    def test_same_bytes_as_the_native_command_line(self):
+        native = ENV.get("TAVIK_NATIVE_CLI", "")
+        self.assertTrue(native and os.access(native, os.X_OK),
+                        "configure with -DTAVIK_NATIVE_CLI=path/to/tavik-denoise")
+        folder = work_folder("identity")
+        for width, height in [(61, 37), (96, 64)]:
+            source = os.path.join(folder, "scene-%dx%d.raw" % (width, height))
+            with open(source, "wb") as f:
+                f.write(scene_frames(width, height, 5, width * height))
+            size = "%dx%d" % (width, height)
+            outputs = set()
+            for number, (configure, options) in enumerate(self.SETTINGS):
+                expected_path = os.path.join(folder, "native-%s-%d.raw" % (size, number))
+                subprocess.run([native, "--raw", size, *options, source, expected_path], check=True)
+                with open(expected_path, "rb") as f:
+                    expected = f.read()
+                outputs.add(expected)
+                for layout in self.layouts(width):
+                    with self.subTest(size=size, configure=configure, layout=layout):
+                        path = os.path.join(folder, "vdhost-%s-%d.raw" % (size, number))
+                        arguments = [ENV["TAVIK_MODULE"], "--raw", size, *layout, source, path]
+                        if configure:
+                            arguments += ["--configure", configure]
+                        result = vdhost(*arguments)
+                        self.assertEqual(result.returncode, 0, result.stderr)
+                        with open(path, "rb") as f:
+                            self.assertTrue(f.read() == expected, "output differs from the native build's")
+            with open(source, "rb") as f:
+                outputs.add(f.read())
+            # Otherwise the comparison would prove nothing about the settings.
+            self.assertEqual(len(outputs), len(self.SETTINGS) + 1, "settings that change nothing")
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0], *sys.argv[1:]], verbosity=2)
