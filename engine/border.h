@@ -5,16 +5,15 @@
 #include <algorithm>
 #include <cstdint>
 
-// Calls copyRun(row, firstColumn, count) for each horizontal run of the margin.
+// Calls copyRun(firstColumn, count) for each run of the margin in row r.
 template <class CopyRun>
-void forEachBorderRun(std::int32_t width, std::int32_t height, CopyRun copyRun) {
-  if (width <= 0 || height <= 0) return;
-  const std::int32_t rightStart = std::max(1, width - 2);
-  const std::int32_t bottomStart = std::max(1, height - 2);
-  copyRun(0, 0, width);
-  for (std::int32_t r = 1; r < bottomStart; ++r) {
-    copyRun(r, 0, 1);
-    if (width > rightStart) copyRun(r, rightStart, width - rightStart);
+void forEachBorderRun(std::int32_t r, std::int32_t width, std::int32_t height, CopyRun copyRun) {
+  if (width <= 0) return;
+  if (r == 0 || r >= std::max(1, height - 2)) {
+    copyRun(0, width);
+    return;
   }
-  for (std::int32_t r = bottomStart; r < height; ++r) copyRun(r, 0, width);
+  const std::int32_t rightStart = std::max(1, width - 2);
+  copyRun(0, 1);
+  if (width > rightStart) copyRun(rightStart, width - rightStart);
 }

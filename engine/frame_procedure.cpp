@@ -1,27 +1,21 @@
 #include "engine/frame_procedure.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
-#include "engine/luma.h"
 #include "engine/spatial_pass.h"
 #include "engine/temporal_pass.h"
 
 namespace {
 
+// Rows are taken through every step in bands of this many, so that each step
+// finds its input still in the cache.
+constexpr std::int32_t bandRows = 8;
+
 std::size_t rowSpan(const FrameView& frame) {
   return static_cast<std::size_t>(std::abs(static_cast<std::ptrdiff_t>(frame.pitch)));
-}
-
-const unsigned char* lowestAddress(const FrameView& frame) {
-  return reinterpret_cast<const unsigned char*>(frame.pitch < 0 ? frame.row(frame.height - 1)
-                                                                : frame.firstRow);
-}
-
-void copyPixels(const FrameView& from, const FrameView& to) {
-  if (from.width <= 0) return;
-  const std::size_t rowBytes = sizeof(Pixel32) * static_cast<std::size_t>(from.width);
-  for (std::int32_t y = 0; y < from.height; ++y) std::memcpy(to.row(y), from.row(y), rowBytes);
 }
 
 }  // namespace
@@ -37,8 +31,13 @@ FrameView ownedFrame(Pixel32* buffer, const FrameView& geometry) {
 
 void processFrame(DenoiserInstance& instance, const FrameView& source,
                   Pixel32* destinationFirstRow) {
-  const bool temporal = instance.temporalEnabled != 0;
-  const bool spatial = instance.spatialEnabled != 0;
+  processFrame(instance, source, destinationFirstRow, activeKernels());
+}
+
+void processFrame(DenoiserInstance& instance, const FrameView& source, Pixel32* destinationFirstRow,
+                  const EngineKernels& kernels) {
+  const bool temporalOn = instance.temporalEnabled != 0;
+  const bool spatialOn = instance.spatialEnabled != 0;
   const FrameView destination = source.over(destinationFirstRow);
   const FrameView history = ownedFrame(instance.historyFrame, source);
   const FrameView stage = ownedFrame(instance.stageFrame, source);
@@ -46,25 +45,39 @@ void processFrame(DenoiserInstance& instance, const FrameView& source,
   const LumaPlane lumaHistory{instance.lumaHistory, instance.lumaStride};
   const LumaPlane lumaTemporal{instance.lumaTemporal, instance.lumaStride};
 
-  computeLuma(source, lumaSource);
-  FrameView spatialInput = source;
-  LumaPlane spatialLuma = lumaSource;
-  if (temporal) {
-    computeLuma(history, lumaHistory);
-    const FrameView& temporalOutput = spatial ? stage : destination;
-    temporalPass(source, history, temporalOutput, lumaSource, lumaHistory,
-                 spatial ? &lumaTemporal : nullptr, instance.temporalThreshold, instance.blockDiff);
-    spatialInput = stage;
-    spatialLuma = lumaTemporal;
+  std::optional<TemporalStage> temporal;
+  if (temporalOn) {
+    temporal.emplace(source, history, spatialOn ? stage : destination, lumaSource, lumaHistory,
+                     spatialOn ? &lumaTemporal : nullptr, instance.temporalThreshold,
+                     instance.blockDiff, kernels);
   }
-  if (spatial)
-    spatialPass(spatialInput, destination, spatialLuma, instance.blockSum,
-                instance.spatialIntensity);
-  // With both passes off the filter hands the frame on unchanged.
-  if (!temporal && !spatial) copyPixels(source, destination);
+  std::optional<SpatialStage> spatial;
+  if (spatialOn) {
+    spatial.emplace(temporalOn ? stage : source, destination,
+                    temporalOn ? lumaTemporal : lumaSource, instance.blockSum,
+                    instance.spatialIntensity, kernels);
+  }
 
-  if (source.height > 0) {
-    std::memcpy(instance.historyFrame, lowestAddress(destination),
-                rowSpan(source) * static_cast<std::size_t>(source.height));
+  // The history takes the destination's rows whole, spare bytes too, as soon
+  // as they are final: the temporal pass has read those history rows by then.
+  std::int32_t converted = 0, stored = 0;
+  for (std::int32_t ready = 0; ready < source.height;) {
+    ready = std::min(source.height, ready + bandRows);
+    for (; converted < ready; ++converted) {
+      kernels.luma(source.row(converted), lumaSource.row(converted), source.width);
+      if (temporalOn)
+        kernels.luma(history.row(converted), lumaHistory.row(converted), source.width);
+    }
+    std::int32_t final = ready;
+    if (temporal) final = temporal->advance(final);
+    if (spatial) final = spatial->advance(final);
+    for (; stored < final; ++stored) {
+      // With both passes off the filter hands the frame on unchanged.
+      if (!temporalOn && !spatialOn && source.width > 0) {
+        std::memcpy(destination.row(stored), source.row(stored),
+                    sizeof(Pixel32) * static_cast<std::size_t>(source.width));
+      }
+      std::memcpy(history.row(stored), destination.row(stored), rowSpan(source));
+    }
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/frame_view.h"
+#include "engine/kernels.h"
 #include "instance/denoiser_instance.h"
 
 // Denoises one frame of a run: `source` in, `destinationFirstRow` (same
@@ -8,6 +9,9 @@
 // frame. Every buffer used was allocated when the run started.
 void processFrame(DenoiserInstance& instance, const FrameView& source,
                   Pixel32* destinationFirstRow);
+// The same with a chosen kernel set.
+void processFrame(DenoiserInstance& instance, const FrameView& source, Pixel32* destinationFirstRow,
+                  const EngineKernels& kernels);
 
 // An owned frame buffer (held by its lowest address) seen with a frame's
 // geometry: for bottom-up rows the first row is the highest in memory.

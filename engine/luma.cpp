@@ -1,9 +1,13 @@
 #include "engine/luma.h"
 
+#include "engine/kernels.h"
+
+void lumaRowScalar(const Pixel32* pixels, std::uint8_t* luma, std::int32_t count) {
+  for (std::int32_t x = 0; x < count; ++x) luma[x] = lumaOf(pixels[x]);
+}
+
 void computeLuma(const FrameView& frame, const LumaPlane& plane) {
-  for (std::int32_t y = 0; y < frame.height; ++y) {
-    const Pixel32* pixels = frame.row(y);
-    std::uint8_t* luma = plane.row(y);
-    for (std::int32_t x = 0; x < frame.width; ++x) luma[x] = lumaOf(pixels[x]);
-  }
+  const EngineKernels& kernels = activeKernels();
+  for (std::int32_t y = 0; y < frame.height; ++y)
+    kernels.luma(frame.row(y), plane.row(y), frame.width);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/frame_view.h"
+#include "engine/kernels.h"
+#include "engine/square_rows.h"
 
 // Blends the source with the previous output where a 4x4 neighbourhood's luma
 // changed by less than `threshold` in total; elsewhere and on the margin the
@@ -10,3 +12,29 @@
 void temporalPass(const FrameView& source, const FrameView& history, const FrameView& output,
                   const LumaPlane& lumaSource, const LumaPlane& lumaHistory,
                   const LumaPlane* lumaTemporal, std::uint32_t threshold, std::uint32_t* blockDiff);
+
+// The same pass fed row by row, as rows of both luma planes become ready.
+class TemporalStage {
+ public:
+  TemporalStage(const FrameView& source, const FrameView& history, const FrameView& output,
+                const LumaPlane& lumaSource, const LumaPlane& lumaHistory,
+                const LumaPlane* lumaTemporal, std::uint32_t threshold, std::uint32_t* blockDiff,
+                const EngineKernels& kernels);
+  // Luma rows 0 .. readyRows - 1 are in place; returns how many rows of the
+  // output (and of lumaTemporal) are final.
+  std::int32_t advance(std::int32_t readyRows);
+
+ private:
+  std::uint32_t* blockRow(std::int32_t i) const;
+  void computeBlocks(std::int32_t i) const;
+  void decideRow(std::int32_t i) const;
+  void finishRow(std::int32_t r) const;
+
+  FrameView source_, history_, output_;
+  LumaPlane lumaSource_, lumaHistory_, lumaTemporal_;
+  bool writesLuma_;
+  std::uint32_t threshold_;
+  std::uint32_t* blockDiff_;
+  const EngineKernels& kernels_;
+  SquareRows rows_;
+};

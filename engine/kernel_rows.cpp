@@ -1,0 +1,30 @@
+#include "engine/kernels.h"
+
+TemporalRow withoutFirst(const TemporalRow& row, std::int32_t squares) {
+  TemporalRow rest = row;
+  rest.blocksAbove += squares;
+  rest.blocks += squares;
+  for (int k = 0; k < 2; ++k) {
+    rest.source[k] += 2 * squares;
+    rest.history[k] += 2 * squares;
+    rest.output[k] += 2 * squares;
+    rest.lumaSource[k] += 2 * squares;
+    rest.lumaHistory[k] += 2 * squares;
+    if (rest.lumaTemporal[k]) rest.lumaTemporal[k] += 2 * squares;
+  }
+  rest.halfWidth -= squares;
+  return rest;
+}
+
+SpatialRow withoutFirst(const SpatialRow& row, std::int32_t windows) {
+  SpatialRow rest = row;
+  rest.blocksAbove += windows;
+  rest.blocks += windows;
+  for (int k = 0; k < 4; ++k) {
+    rest.luma[k] += 2 * windows;
+    rest.input[k] += 2 * windows;
+  }
+  for (Pixel32*& output : rest.output) output += 2 * windows;
+  rest.halfWidth -= windows;
+  return rest;
+}

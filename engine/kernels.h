@@ -1,0 +1,76 @@
+// The row kernels the passes are made of, one set per instruction set, and the
+// choice of set for this machine. Every set gives the same bytes as the scalar
+// one; the others only go faster.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/frame_view.h"
+
+// Decision row i of the temporal pass: [0] is pixel row 2i - 1, [1] row 2i.
+struct TemporalRow {
+  const std::uint32_t* blocksAbove;  // block row i - 1
+  const std::uint32_t* blocks;       // block row i
+  const Pixel32* source[2];
+  const Pixel32* history[2];
+  Pixel32* output[2];
+  const std::uint8_t* lumaSource[2];
+  const std::uint8_t* lumaHistory[2];
+  std::uint8_t* lumaTemporal[2];  // null when no spatial pass follows
+  std::uint32_t threshold;
+  std::int32_t halfWidth;
+};
+
+// Window row i of the spatial pass: inputs rows 2i - 2 .. 2i + 1, outputs rows
+// 2i - 1 and 2i.
+struct SpatialRow {
+  const std::uint32_t* blocksAbove;
+  const std::uint32_t* blocks;
+  const std::uint8_t* luma[4];
+  const Pixel32* input[4];
+  Pixel32* output[2];
+  double k;  // -1 / intensity
+  std::int32_t halfWidth;
+};
+
+// A spatial block entry holds the sum of its four luma values in bits 0-11 and
+// the sum of their squares above: four entries add up without carries, so a
+// window's sum and its sum of squares come out of one addition.
+constexpr int squaresShift = 12;
+constexpr std::uint32_t sumMask = (1u << squaresShift) - 1;
+
+// The row kernels write columns 1 .. 2 * halfWidth - 2 of their two output rows.
+struct EngineKernels {
+  const char* name;
+  void (*luma)(const Pixel32* pixels, std::uint8_t* luma, std::int32_t count);
+  // Block row i from luma rows 2i and 2i + 1 of the two planes.
+  void (*temporalBlocks)(const std::uint8_t* const now[2], const std::uint8_t* const before[2],
+                         std::uint32_t* blocks, std::int32_t halfWidth);
+  void (*temporalRow)(const TemporalRow& row);
+  void (*spatialBlocks)(const std::uint8_t* const luma[2], std::uint32_t* blocks,
+                        std::int32_t halfWidth);
+  void (*spatialRow)(const SpatialRow& row);
+};
+
+// The same rows without their first `squares` decisions or windows, for a
+// kernel that leaves the end of a row to another.
+TemporalRow withoutFirst(const TemporalRow& row, std::int32_t squares);
+SpatialRow withoutFirst(const SpatialRow& row, std::int32_t windows);
+
+enum class KernelSet { scalar, sse2, avx2 };
+
+// The set, or null when this build or this processor lacks it.
+const EngineKernels* kernelsFor(KernelSet set);
+
+// The fastest set here; TAVIK_KERNELS=scalar (or sse2) in the environment, or
+// a build with TAVIK_SCALAR_KERNELS, holds it down. Chosen once per process.
+const EngineKernels& activeKernels();
+
+// The plain formulations, which the others are tested against.
+void lumaRowScalar(const Pixel32* pixels, std::uint8_t* luma, std::int32_t count);
+void temporalBlocksScalar(const std::uint8_t* const now[2], const std::uint8_t* const before[2],
+                          std::uint32_t* blocks, std::int32_t halfWidth);
+void temporalRowScalar(const TemporalRow& row);
+void spatialBlocksScalar(const std::uint8_t* const luma[2], std::uint32_t* blocks,
+                         std::int32_t halfWidth);
+void spatialRowScalar(const SpatialRow& row);

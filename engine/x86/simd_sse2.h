@@ -1,0 +1,83 @@
+// SSE2 vectors for the kernel templates: four pixels (32-bit lanes) at a time,
+// two doubles per real vector. Included only by the SSE2 kernel files.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+struct Sse2 {
+  static constexpr int lanes = 4;
+  using Ints = __m128i;     // `lanes` 32-bit lanes
+  using Wide = __m128i;     // 2 * `lanes` 16-bit lanes
+  using Bytes = __m128i;    // 2 * `lanes` bytes in the low half
+  using Doubles = __m128d;  // `lanes` / 2 doubles
+
+  static Ints load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+  static void store(void* p, Ints v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+  static Ints constant(std::uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
+  static Ints add(Ints a, Ints b) { return _mm_add_epi32(a, b); }
+  static Ints sub(Ints a, Ints b) { return _mm_sub_epi32(a, b); }
+  static Ints bitAnd(Ints a, Ints b) { return _mm_and_si128(a, b); }
+  static Ints bitOr(Ints a, Ints b) { return _mm_or_si128(a, b); }
+  static Ints shiftLeft(Ints v, int n) { return _mm_slli_epi32(v, n); }
+  static Ints shiftRight(Ints v, int n) { return _mm_srli_epi32(v, n); }
+  // Signed comparison, all bits set where a < b.
+  static Ints less(Ints a, Ints b) { return _mm_cmplt_epi32(a, b); }
+  static bool any(Ints mask) { return _mm_movemask_epi8(mask) != 0; }
+  static Ints select(Ints mask, Ints yes, Ints no) {
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+  }
+  // a * b for lanes below 2^15.
+  static Ints mulSmall(Ints a, Ints b) { return _mm_madd_epi16(a, b); }
+  // The first `lanes` / 2 entries, in the low lanes.
+  static Ints loadHalf(const std::uint32_t* p) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  }
+  // The low lanes a, b, ... spread to a, a, b, b, ...
+  static Ints duplicate(Ints v) { return _mm_unpacklo_epi32(v, v); }
+
+  static Bytes loadBytes(const std::uint8_t* p) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  }
+  static Bytes absDiff(Bytes a, Bytes b) {
+    return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a));
+  }
+  static Wide widen(Bytes v) { return _mm_unpacklo_epi8(v, _mm_setzero_si128()); }
+  // Lane n: v[2n] + v[2n + 1], and v[2n]^2 + v[2n + 1]^2.
+  static Ints pairSums(Wide v) { return _mm_madd_epi16(v, _mm_set1_epi16(1)); }
+  static Ints pairSquares(Wide v) { return _mm_madd_epi16(v, v); }
+  // `lanes` bytes to lanes, and back (each lane 0 to 255).
+  static Ints loadByteLanes(const std::uint8_t* p) {
+    std::int32_t bits;
+    std::memcpy(&bits, p, sizeof bits);
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bits), zero), zero);
+  }
+  static void storeByteLanes(std::uint8_t* p, Ints v) {
+    const __m128i words = _mm_packs_epi32(v, v);
+    const std::int32_t bits = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+    std::memcpy(p, &bits, sizeof bits);
+  }
+
+  static Doubles broadcast(double v) { return _mm_set1_pd(v); }
+  static Doubles loadDoubles(const double* p) { return _mm_loadu_pd(p); }
+  static void storeDoubles(double* p, Doubles v) { _mm_storeu_pd(p, v); }
+  // Stores each lane twice: a, a, b, b.
+  static void storeTwice(double* p, Doubles v) {
+    _mm_storeu_pd(p, _mm_unpacklo_pd(v, v));
+    _mm_storeu_pd(p + 2, _mm_unpackhi_pd(v, v));
+  }
+  // The low or high half of the lanes as doubles; exact.
+  static Doubles lowDoubles(Ints v) { return _mm_cvtepi32_pd(v); }
+  static Doubles highDoubles(Ints v) { return _mm_cvtepi32_pd(_mm_shuffle_epi32(v, 0xEE)); }
+  // Truncates toward zero, as a cast to an integer does.
+  static Ints truncate(Doubles low, Doubles high) {
+    return _mm_unpacklo_epi64(_mm_cvttpd_epi32(low), _mm_cvttpd_epi32(high));
+  }
+};
+
+}  // namespace

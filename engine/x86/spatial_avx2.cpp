@@ -1,0 +1,11 @@
+#include "engine/x86/simd_avx2.h"
+// The kernel template after the vectors it is built from.
+#include "engine/x86/spatial_simd.h"
+#include "engine/x86/x86_kernels.h"
+
+void spatialBlocksAvx2(const std::uint8_t* const luma[2], std::uint32_t* blocks,
+                       std::int32_t halfWidth) {
+  spatialBlocks<Avx2>(luma, blocks, halfWidth);
+}
+
+void spatialRowAvx2(const SpatialRow& row) { spatialRow<Avx2>(row); }

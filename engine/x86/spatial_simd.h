@@ -1,0 +1,163 @@
+// The spatial pass's kernels, `lanes` pixels of a row at a time. The window
+// variances come from the block sums and sums of squares, which is exact
+// integer arithmetic; the two exponentials of each window are called one
+// after another for a chunk of windows, and every real operation of the
+// weights and of the kernel is the scalar kernel's, lane by lane.
+#pragma once
+
+#include <cmath>
+
+#include "engine/kernels.h"
+
+namespace {
+
+template <class V>
+void spatialBlocks(const std::uint8_t* const luma[2], std::uint32_t* blocks,
+                   std::int32_t halfWidth) {
+  std::int32_t j = 0;
+  for (; j + V::lanes <= halfWidth; j += V::lanes) {
+    typename V::Ints sum = V::constant(0), squares = V::constant(0);
+    for (int k = 0; k < 2; ++k) {
+      const typename V::Wide y = V::widen(V::loadBytes(luma[k] + 2 * j));
+      sum = V::add(sum, V::pairSums(y));
+      squares = V::add(squares, V::pairSquares(y));
+    }
+    V::store(blocks + j, V::bitOr(V::shiftLeft(squares, squaresShift), sum));
+  }
+  const std::uint8_t* rest[2] = {luma[0] + 2 * j, luma[1] + 2 * j};
+  spatialBlocksScalar(rest, blocks + j, halfWidth - j);
+}
+
+constexpr std::int32_t chunkWindows = 32;
+
+// Per window of a chunk: the weights, each stored twice, once per pixel column.
+struct ChunkWeights {
+  alignas(32) double centre[2 * chunkWindows];
+  alignas(32) double direct[2 * chunkWindows];
+  alignas(32) double diagonal[2 * chunkWindows];
+};
+
+// Exponent arguments v * k and (2v) * k of windows j .. j + lanes - 1.
+template <class V>
+void exponentArguments(const SpatialRow& row, std::int32_t j, typename V::Doubles k, double* first,
+                       double* second) {
+  const typename V::Ints window =
+      V::add(V::add(V::load(row.blocks + j), V::load(row.blocks + j - 1)),
+             V::add(V::load(row.blocksAbove + j), V::load(row.blocksAbove + j - 1)));
+  const typename V::Ints sum = V::bitAnd(window, V::constant(sumMask));
+  const typename V::Ints mean = V::shiftRight(sum, 4);
+  // sum of (y - m)^2 = squares - 2 m sum + 16 m^2 = squares - m (2 sum - 16 m)
+  const typename V::Ints deviations =
+      V::sub(V::shiftRight(window, squaresShift),
+             V::mulSmall(mean, V::sub(V::shiftLeft(sum, 1), V::shiftLeft(mean, 4))));
+  const typename V::Ints variance = V::shiftRight(deviations, 4);
+  const typename V::Ints twice = V::add(variance, variance);
+  constexpr int half = V::lanes / 2;
+  V::storeDoubles(first, V::lowDoubles(variance) * k);
+  V::storeDoubles(first + half, V::highDoubles(variance) * k);
+  V::storeDoubles(second, V::lowDoubles(twice) * k);
+  V::storeDoubles(second + half, V::highDoubles(twice) * k);
+}
+
+template <class V>
+void chunkWeights(const SpatialRow& row, std::int32_t j0, std::int32_t count, ChunkWeights& w) {
+  alignas(32) double e1[chunkWindows], e2[chunkWindows];
+  const typename V::Doubles k = V::broadcast(row.k);
+  for (std::int32_t n = 0; n < count; n += V::lanes)
+    exponentArguments<V>(row, j0 + n, k, e1 + n, e2 + n);
+  for (std::int32_t n = 0; n < count; ++n) {
+    e1[n] = std::exp(e1[n]);
+    e2[n] = std::exp(e2[n]);
+  }
+  const typename V::Doubles one = V::broadcast(1.0), four = V::broadcast(4.0);
+  for (std::int32_t n = 0; n < count; n += V::lanes / 2) {
+    const typename V::Doubles first = V::loadDoubles(e1 + n), second = V::loadDoubles(e2 + n);
+    const typename V::Doubles centre = one / ((second + first) * four + one);
+    V::storeTwice(w.centre + 2 * n, centre);
+    V::storeTwice(w.direct + 2 * n, first * centre);
+    V::storeTwice(w.diagonal + 2 * n, second * centre);
+  }
+}
+
+// Blue and red in 16-bit halves, green alone: sums of up to eight pixels stay
+// apart.
+template <class V>
+struct Channels {
+  typename V::Ints blueRed;
+  typename V::Ints green;
+};
+
+template <class V>
+Channels<V> channelsOf(const Pixel32* p) {
+  const typename V::Ints v = V::load(p);
+  return {V::bitAnd(v, V::constant(0x00FF00FFu)), V::bitAnd(v, V::constant(0x0000FF00u))};
+}
+
+template <class V>
+Channels<V> operator+(const Channels<V>& a, const Channels<V>& b) {
+  return {V::add(a.blueRed, b.blueRed), V::add(a.green, b.green)};
+}
+
+template <class V>
+typename V::Ints smoothChannel(typename V::Ints x, typename V::Ints direct,
+                               typename V::Ints diagonal, const double* centreWeights,
+                               const double* directWeights, const double* diagonalWeights) {
+  constexpr int half = V::lanes / 2;
+  const typename V::Doubles low = (V::lowDoubles(x) * V::loadDoubles(centreWeights) +
+                                   V::lowDoubles(direct) * V::loadDoubles(directWeights)) +
+                                  V::lowDoubles(diagonal) * V::loadDoubles(diagonalWeights);
+  const typename V::Doubles high =
+      (V::highDoubles(x) * V::loadDoubles(centreWeights + half) +
+       V::highDoubles(direct) * V::loadDoubles(directWeights + half)) +
+      V::highDoubles(diagonal) * V::loadDoubles(diagonalWeights + half);
+  return V::truncate(low, high);
+}
+
+template <class V>
+typename V::Ints smoothPixels(const Channels<V>& x, const Channels<V>& direct,
+                              const Channels<V>& diagonal, const ChunkWeights& w, std::int32_t p) {
+  const typename V::Ints low16 = V::constant(0xFFFF);
+  auto smooth = [&](typename V::Ints cx, typename V::Ints ca, typename V::Ints cg) {
+    return smoothChannel<V>(cx, ca, cg, w.centre + p, w.direct + p, w.diagonal + p);
+  };
+  const typename V::Ints blue =
+      smooth(V::bitAnd(x.blueRed, low16), V::bitAnd(direct.blueRed, low16),
+             V::bitAnd(diagonal.blueRed, low16));
+  const typename V::Ints red =
+      smooth(V::shiftRight(x.blueRed, 16), V::shiftRight(direct.blueRed, 16),
+             V::shiftRight(diagonal.blueRed, 16));
+  const typename V::Ints green = smooth(V::shiftRight(x.green, 8), V::shiftRight(direct.green, 8),
+                                        V::shiftRight(diagonal.green, 8));
+  return V::bitOr(V::bitOr(blue, V::shiftLeft(green, 8)), V::shiftLeft(red, 16));
+}
+
+// Both output rows at columns c .. c + lanes - 1, which are p .. of the chunk.
+template <class V>
+void smoothColumns(const SpatialRow& row, std::int32_t c, const ChunkWeights& w, std::int32_t p) {
+  Channels<V> centre[4], sides[4];
+  for (int k = 0; k < 4; ++k) {
+    centre[k] = channelsOf<V>(row.input[k] + c);
+    sides[k] = channelsOf<V>(row.input[k] + c - 1) + channelsOf<V>(row.input[k] + c + 1);
+  }
+  for (int k = 0; k < 2; ++k) {
+    const Channels<V> direct = sides[k + 1] + (centre[k] + centre[k + 2]);
+    const Channels<V> diagonal = sides[k] + sides[k + 2];
+    V::store(row.output[k] + c, smoothPixels<V>(centre[k + 1], direct, diagonal, w, p));
+  }
+}
+
+template <class V>
+void spatialRow(const SpatialRow& row) {
+  // Whole vectors of windows here, the rest of the row by the scalar kernel.
+  const std::int32_t end = 1 + (row.halfWidth - 1) / V::lanes * V::lanes;
+  ChunkWeights w;
+  for (std::int32_t j = 1; j < end; j += chunkWindows) {
+    const std::int32_t count = end - j < chunkWindows ? end - j : chunkWindows;
+    chunkWeights<V>(row, j, count, w);
+    for (std::int32_t p = 0; p < 2 * count; p += V::lanes)
+      smoothColumns<V>(row, 2 * j - 1 + p, w, p);
+  }
+  spatialRowScalar(withoutFirst(row, end - 1));
+}
+
+}  // namespace

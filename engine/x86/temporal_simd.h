@@ -1,0 +1,117 @@
+// The temporal pass's kernels, `lanes` pixels of a row at a time. Each lane
+// does the scalar kernel's arithmetic for its pixel; squares that do not blend
+// are copied without any.
+#pragma once
+
+#include <cstring>
+#include <initializer_list>
+
+#include "engine/kernels.h"
+
+namespace {
+
+template <class V>
+void temporalBlocks(const std::uint8_t* const now[2], const std::uint8_t* const before[2],
+                    std::uint32_t* blocks, std::int32_t halfWidth) {
+  std::int32_t j = 0;
+  for (; j + V::lanes <= halfWidth; j += V::lanes) {
+    typename V::Ints sum = V::constant(0);
+    for (int k = 0; k < 2; ++k) {
+      const typename V::Bytes d =
+          V::absDiff(V::loadBytes(now[k] + 2 * j), V::loadBytes(before[k] + 2 * j));
+      sum = V::add(sum, V::pairSums(V::widen(d)));
+    }
+    V::store(blocks + j, sum);
+  }
+  const std::uint8_t* nowRest[2] = {now[0] + 2 * j, now[1] + 2 * j};
+  const std::uint8_t* beforeRest[2] = {before[0] + 2 * j, before[1] + 2 * j};
+  temporalBlocksScalar(nowRest, beforeRest, blocks + j, halfWidth - j);
+}
+
+// Blend weights per lane, low and high halves.
+template <class V>
+struct LaneWeights {
+  typename V::Doubles current[2];
+  typename V::Doubles history[2];
+};
+
+template <class V>
+LaneWeights<V> laneWeights(typename V::Ints difference, typename V::Doubles threshold) {
+  const typename V::Doubles half = V::broadcast(0.5), one = V::broadcast(1.0);
+  const typename V::Doubles q[2] = {V::lowDoubles(difference) / threshold,
+                                    V::highDoubles(difference) / threshold};
+  LaneWeights<V> w;
+  for (int h = 0; h < 2; ++h) {
+    w.current[h] = half * (one + q[h]);
+    w.history[h] = half * (one - q[h]);
+  }
+  return w;
+}
+
+template <class V>
+typename V::Ints blendLanes(typename V::Ints now, typename V::Ints before,
+                            const LaneWeights<V>& w) {
+  return V::truncate(V::lowDoubles(now) * w.current[0] + V::lowDoubles(before) * w.history[0],
+                     V::highDoubles(now) * w.current[1] + V::highDoubles(before) * w.history[1]);
+}
+
+template <class V>
+typename V::Ints blendPixels(typename V::Ints now, typename V::Ints before,
+                             const LaneWeights<V>& w) {
+  const typename V::Ints byte = V::constant(0xFF);
+  typename V::Ints result = V::constant(0);
+  for (int shift : {0, 8, 16}) {
+    const typename V::Ints channel =
+        blendLanes<V>(V::bitAnd(V::shiftRight(now, shift), byte),
+                      V::bitAnd(V::shiftRight(before, shift), byte), w);
+    result = V::bitOr(result, V::shiftLeft(channel, shift));
+  }
+  return result;
+}
+
+// Output row k of a group of squares whose pixels start at column c; lanes
+// where `blend` is clear keep the source.
+template <class V>
+void blendGroup(const TemporalRow& row, int k, std::int32_t c, typename V::Ints blend,
+                const LaneWeights<V>& w) {
+  const typename V::Ints now = V::load(row.source[k] + c);
+  V::store(row.output[k] + c,
+           V::select(blend, blendPixels<V>(now, V::load(row.history[k] + c), w), now));
+  if (!row.lumaTemporal[k]) return;
+  const typename V::Ints lumaNow = V::loadByteLanes(row.lumaSource[k] + c);
+  const typename V::Ints mixed =
+      blendLanes<V>(lumaNow, V::loadByteLanes(row.lumaHistory[k] + c), w);
+  V::storeByteLanes(row.lumaTemporal[k] + c, V::select(blend, mixed, lumaNow));
+}
+
+template <class V>
+void copyGroup(const TemporalRow& row, int k, std::int32_t c) {
+  V::store(row.output[k] + c, V::load(row.source[k] + c));
+  if (row.lumaTemporal[k]) std::memcpy(row.lumaTemporal[k] + c, row.lumaSource[k] + c, V::lanes);
+}
+
+template <class V>
+void temporalRow(const TemporalRow& row) {
+  constexpr std::int32_t squares = V::lanes / 2;
+  // Neighbourhood differences stay below 4081, so any larger threshold acts
+  // like 4081, and the comparison can be a signed one.
+  const typename V::Ints limit = V::constant(row.threshold < 4081 ? row.threshold : 4081);
+  const typename V::Doubles threshold = V::broadcast(static_cast<double>(row.threshold));
+  std::int32_t j = 1;
+  for (; j + squares <= row.halfWidth; j += squares) {
+    const typename V::Ints difference = V::duplicate(
+        V::add(V::add(V::loadHalf(row.blocks + j), V::loadHalf(row.blocks + j - 1)),
+               V::add(V::loadHalf(row.blocksAbove + j), V::loadHalf(row.blocksAbove + j - 1))));
+    const typename V::Ints blend = V::less(difference, limit);
+    const std::int32_t c = 2 * j - 1;
+    if (V::any(blend)) {
+      const LaneWeights<V> w = laneWeights<V>(difference, threshold);
+      for (int k = 0; k < 2; ++k) blendGroup<V>(row, k, c, blend, w);
+    } else {
+      for (int k = 0; k < 2; ++k) copyGroup<V>(row, k, c);
+    }
+  }
+  temporalRowScalar(withoutFirst(row, j - 1));
+}
+
+}  // namespace
