@@ -11,18 +11,13 @@ extern "C" {
 
 namespace {
 
-bool isRgb(int format) {
-  const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
-  return descriptor != nullptr && (descriptor->flags & AV_PIX_FMT_FLAG_RGB) != 0;
-}
-
 const char* formatName(int format) {
   const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(format));
   return name != nullptr ? name : "an unknown pixel format";
 }
 
 bool fullRange(const AVFrame& frame) {
-  return frame.color_range == AVCOL_RANGE_JPEG || isRgb(frame.format);
+  return frame.color_range == AVCOL_RANGE_JPEG || isRgbFormat(frame.format);
 }
 
 // The YUV matrix of whichever side is YUV; an unknown matrix is BT.601, as
@@ -44,10 +39,15 @@ void FrameConverter::convert(const AVFrame& from, AVFrame& to) {
     throw IoError(std::string("cannot convert pictures from ") + formatName(from.format) + " to " +
                   formatName(to.format));
   }
-  const AVFrame& yuvSide = isRgb(from.format) ? to : from;
+  const AVFrame& yuvSide = isRgbFormat(from.format) ? to : from;
   sws_setColorspaceDetails(context_, coefficients(yuvSide), fullRange(from) ? 1 : 0,
                            coefficients(yuvSide), fullRange(to) ? 1 : 0, 0, 1 << 16, 1 << 16);
   sws_scale(context_, from.data, from.linesize, 0, from.height, to.data, to.linesize);
+}
+
+bool isRgbFormat(int format) {
+  const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
+  return descriptor != nullptr && (descriptor->flags & AV_PIX_FMT_FLAG_RGB) != 0;
 }
 
 FramePtr newBgrxFrame(int width, int height) { return newPicture(bgrxFormat, width, height); }

@@ -24,6 +24,9 @@ class FrameConverter {
 
 constexpr AVPixelFormat bgrxFormat = AV_PIX_FMT_BGR0;
 
+// True for the RGB pixel formats, whose frames carry no YUV matrix or range.
+bool isRgbFormat(int format);
+
 // A BGRX frame of this size, as the filter sees it.
 FramePtr newBgrxFrame(int width, int height);
 FrameView bgrxView(const AVFrame& frame);

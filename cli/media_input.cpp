@@ -31,7 +31,11 @@ MediaInput::MediaInput(const std::string& path, const std::string& role)
   if (code < 0) fail("cannot read " + role_ + " '" + path_ + "'", code);
   videoIndex_ = av_find_best_stream(format_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   if (videoIndex_ < 0) throw IoError(role_ + " '" + path_ + "' has no video stream");
+  openDecoder();
+  takeLibraryError();  // what probing tripped over, decoding meets again
+}
 
+void MediaInput::openDecoder() {
   const AVCodecParameters& parameters = *videoStream().codecpar;
   const AVCodec* codec = avcodec_find_decoder(parameters.codec_id);
   if (codec == nullptr) {
@@ -39,7 +43,7 @@ MediaInput::MediaInput(const std::string& path, const std::string& role)
                   ", which cannot be decoded");
   }
   decoder_ = newCodecContext(*codec);
-  code = avcodec_parameters_to_context(decoder_.get(), &parameters);
+  int code = avcodec_parameters_to_context(decoder_.get(), &parameters);
   if (code >= 0) {
     decoder_->pkt_timebase = videoStream().time_base;
     decoder_->thread_count = 0;  // as many as there are cores
@@ -49,7 +53,6 @@ MediaInput::MediaInput(const std::string& path, const std::string& role)
   if (decoder_->width <= 0 || decoder_->height <= 0) {
     throw IoError(role_ + " '" + path_ + "': its video stream has no frame size");
   }
-  takeLibraryError();  // what probing tripped over, decoding meets again
 }
 
 std::optional<std::int64_t> MediaInput::expectedFrames() const {

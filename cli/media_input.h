@@ -29,6 +29,7 @@ class MediaInput {
   bool nextFrame(AVFrame& frame, const PacketSink& otherPacket);
 
  private:
+  void openDecoder();
   bool readIntoDecoder(const PacketSink& otherPacket);
   void checkFrame(const AVFrame& frame) const;
   void checkLog() const;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/errors.h"
+#include "cli/frame_converter.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -53,11 +54,6 @@ bool takesFormat(const AVCodec& codec, AVPixelFormat format) {
   return false;
 }
 
-bool isRgb(AVPixelFormat format) {
-  const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
-  return descriptor != nullptr && (descriptor->flags & AV_PIX_FMT_FLAG_RGB) != 0;
-}
-
 AVPixelFormat encoderFormat(const EncoderChoice& choice, AVPixelFormat input) {
   const AVCodec& codec = *choice.codec;
   if (choice.lossless) return AV_PIX_FMT_BGR0;  // exactly the filter's frames
@@ -71,9 +67,9 @@ AVPixelFormat encoderFormat(const EncoderChoice& choice, AVPixelFormat input) {
 void describeColour(AVCodecContext& encoder, const AVCodecContext& decoder) {
   encoder.color_primaries = decoder.color_primaries;
   encoder.color_trc = decoder.color_trc;
-  if (isRgb(encoder.pix_fmt)) {
+  if (isRgbFormat(encoder.pix_fmt)) {
     encoder.colorspace = AVCOL_SPC_RGB;
-  } else if (isRgb(decoder.pix_fmt)) {
+  } else if (isRgbFormat(decoder.pix_fmt)) {
     encoder.colorspace = AVCOL_SPC_BT709;
     encoder.color_range = AVCOL_RANGE_MPEG;
   } else {
