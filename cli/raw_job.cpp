@@ -1,8 +1,10 @@
 #include "cli/raw_job.h"
 
+#include <unistd.h>
+
+#include <memory>
 #include <new>
 #include <string>
-#include <vector>
 
 #include "cli/errors.h"
 #include "cli/output_file.h"
@@ -11,8 +13,25 @@
 
 namespace {
 
+// A frame larger than the machine's memory cannot be had: no need to ask.
+bool fitsInMemory(std::size_t bytes) {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageBytes = sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || pageBytes <= 0) return true;
+  return bytes / static_cast<std::size_t>(pageBytes) <= static_cast<std::size_t>(pages);
+}
+
 std::string sizeText(const Options& options) {
   return std::to_string(options.width) + "x" + std::to_string(options.height);
+}
+
+// No throwing allocation: a size the machine cannot hold is a message, under
+// any allocator (sanitizers abort on a failed throwing one).
+std::unique_ptr<Pixel32[]> newFrame(const Options& options, std::size_t pixels) {
+  std::unique_ptr<Pixel32[]> frame;
+  if (fitsInMemory(pixels * sizeof(Pixel32))) frame.reset(new (std::nothrow) Pixel32[pixels]);
+  if (!frame) throw IoError("not enough memory for frames of " + sizeText(options));
+  return frame;
 }
 
 }  // namespace
@@ -26,22 +45,16 @@ void denoiseRawFrames(const Options& options) {
   applySettings(options.settings, filter.instance());
   RawFrameReader input(options.input, frameBytes);
   OutputFile output(options.output, options.overwrite);
-  std::vector<Pixel32> source;
-  std::vector<Pixel32> destination;
-  try {
-    source.resize(pixels);
-    destination.resize(pixels);
-  } catch (const std::bad_alloc&) {
-    throw IoError("not enough memory for frames of " + sizeText(options));
-  }
+  const std::unique_ptr<Pixel32[]> source = newFrame(options, pixels);
+  const std::unique_ptr<Pixel32[]> destination = newFrame(options, pixels);
   if (!filter.start(options.width, options.height, pitch)) {
     throw IoError("cannot start the filter for frames of " + sizeText(options) +
                   ": not enough memory");
   }
   std::size_t frames = 0;
-  while (input.next(source.data())) {
-    filter.run(source.data(), destination.data());
-    output.write(destination.data(), frameBytes);
+  while (input.next(source.get())) {
+    filter.run(source.get(), destination.get());
+    output.write(destination.get(), frameBytes);
     ++frames;
   }
   filter.end();
