@@ -29,8 +29,7 @@ const char* const usageText =
     "  --compare-frame N  the frame for --compare, counted from 0 (default 0)\n"
     "  --reference CLEAN  print the PSNR of input and output against a clean clip\n"
     "  --quiet            no progress line\n"
-    "both:\n"
-    "  --overwrite        replace an existing OUTPUT\n"
+    "  --overwrite        replace an existing OUTPUT or FILE.png (raw frames always do)\n"
     "  --help             show this text\n";
 
 namespace {

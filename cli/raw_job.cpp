@@ -44,7 +44,9 @@ void denoiseRawFrames(const Options& options) {
   HostedFilter filter;
   applySettings(options.settings, filter.instance());
   RawFrameReader input(options.input, frameBytes);
-  OutputFile output(options.output, options.overwrite);
+  // Raw frames replace an existing file, as they always have: scripts and
+  // pipelines rely on it. Only video files are guarded by --overwrite.
+  OutputFile output(options.output, true);
   const std::unique_ptr<Pixel32[]> source = newFrame(options, pixels);
   const std::unique_ptr<Pixel32[]> destination = newFrame(options, pixels);
   if (!filter.start(options.width, options.height, pitch)) {

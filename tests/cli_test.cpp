@@ -118,17 +118,12 @@ TEST_F(CliTest, DeviceOutputStaysADevice) {
   EXPECT_TRUE(S_ISCHR(device.st_mode));
 }
 
-// An existing file is kept unless the user asks to replace it; a failed
-// write says why and leaves the file as it was.
-TEST_F(CliTest, ExistingOutputIsReplacedOnlyWhenAsked) {
+// Raw frames replace an existing file, as before video files came in; only
+// those need --overwrite.
+TEST_F(CliTest, RawOutputReplacesAnExistingFile) {
   writeFile(path("in.raw"), rawFrames(4, 4, 2));
-  writeFile(path("out.raw"), "precious");
-  EXPECT_EQ(run({"--raw", "4x4", path("in.raw"), path("out.raw")}), 1);
-  EXPECT_NE(errors().find("'" + path("out.raw") + "' already exists; add --overwrite"),
-            std::string::npos)
-      << errors();
-  EXPECT_EQ(readFile(path("out.raw")), "precious");
-  EXPECT_EQ(run({"--raw", "4x4", "--overwrite", path("in.raw"), path("out.raw")}), 0) << errors();
+  writeFile(path("out.raw"), "old");
+  EXPECT_EQ(run({"--raw", "4x4", path("in.raw"), path("out.raw")}), 0) << errors();
   EXPECT_EQ(readFile(path("out.raw")).size(), 2u * 4 * 4 * 4);
 }
 
