@@ -232,6 +232,8 @@ std::vector<DialogCase> dialogCases() {
   return cases;
 }
 
+void PrintTo(const DialogCase& c, std::ostream* out) { *out << c.name; }
+
 std::string caseName(const testing::TestParamInfo<DialogCase>& info) {
   return std::string(info.param.name) + "_" + std::to_string(info.index);
 }

@@ -1,5 +1,5 @@
-// Stands in the system's list of programs as the one that opens web
-// addresses, so a test can see which addresses the shell was asked to open.
+// Registered with the system as the program that opens web addresses,
+// so that a test can see which addresses the shell was asked to open.
 // Usage: url_log LOGFILE ADDRESS: appends ADDRESS as one line to LOGFILE.
 #include <cstdio>
 
