@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include <iterator>
 #include <string>
 
 #include "instance/denoiser_instance.h"
@@ -21,7 +22,7 @@ constexpr char intensityMessage[] =
 constexpr char thresholdMessage[] =
     "Temporal denoising threshold\nshould be an unsigned integer value\nless then UINT_MAX.";
 
-constexpr int presetCount = static_cast<int>(sizeof presetTable / sizeof presetTable[0]);
+constexpr int presetCount = static_cast<int>(std::size(presetTable));
 constexpr int normalPreset = 1;
 
 DenoiserInstance& instanceOf(HWND dialog) {
