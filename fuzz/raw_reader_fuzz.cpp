@@ -1,0 +1,71 @@
+// The command line's raw input: any argument list is either parsed or refused
+// with a usage error, and any byte stream splits into whole frames plus a
+// counted remainder, never more and never less.
+#include <fuzzer/FuzzedDataProvider.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cli/errors.h"
+#include "cli/options.h"
+#include "cli/raw_frames.h"
+
+namespace {
+
+const std::string& inputPath() {
+  static const std::string path = "/tmp/tavik-raw-fuzz-" + std::to_string(getpid()) + ".raw";
+  static const int removed = std::atexit([] { std::remove(path.c_str()); });
+  (void)removed;
+  return path;
+}
+
+void parseArguments(FuzzedDataProvider& data) {
+  static const char* const words[] = {"--raw",         "--preset",     "--threshold", "--intensity",
+                                      "--no-temporal", "--no-spatial", "--overwrite", "-"};
+  std::vector<std::string> arguments;
+  const int count = data.ConsumeIntegralInRange<int>(0, 8);
+  for (int a = 0; a < count; ++a) {
+    arguments.push_back(data.ConsumeBool() ? words[data.ConsumeIntegralInRange<int>(0, 7)]
+                                           : data.ConsumeRandomLengthString(24));
+  }
+  try {
+    const Options options = parseOptions(arguments);
+    if (options.raw() && (options.width <= 0 || options.height <= 0)) std::abort();
+    if (!(options.settings.spatialIntensity > 0.0)) std::abort();
+  } catch (const UsageError&) {
+  }
+}
+
+void readFrames(FuzzedDataProvider& data) {
+  const std::size_t frameBytes = 4 * data.ConsumeIntegralInRange<std::size_t>(1, 64);
+  const std::string content = data.ConsumeRemainingBytesAsString();
+  std::FILE* file = std::fopen(inputPath().c_str(), "wb");
+  if (file == nullptr) return;
+  std::fwrite(content.data(), 1, content.size(), file);
+  std::fclose(file);
+
+  RawFrameReader reader(inputPath(), frameBytes);
+  std::vector<unsigned char> frame(frameBytes);
+  std::size_t frames = 0;
+  while (reader.next(frame.data())) {
+    if (std::string(frame.begin(), frame.end()) !=
+        content.substr(frames * frameBytes, frameBytes)) {
+      std::abort();
+    }
+    ++frames;
+  }
+  if (frames * frameBytes + reader.leftoverBytes() != content.size()) std::abort();
+  if (reader.leftoverBytes() >= frameBytes) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+  FuzzedDataProvider data(bytes, size);
+  parseArguments(data);
+  readFrames(data);
+  return 0;
+}
