@@ -1,7 +1,8 @@
 // Time per frame of the whole frame procedure, as a host drives it.
 #include <benchmark/benchmark.h>
 
-#include "bench/synthetic_clip.h"
+#include "bench/bench_clip.h"
+#include "engine/kernels.h"
 #include "instance/hosted_filter.h"
 
 namespace {
@@ -12,7 +13,7 @@ void denoiseRun(benchmark::State& state) {
   const auto width = static_cast<std::int32_t>(state.range(0));
   const auto height = static_cast<std::int32_t>(state.range(1));
   const auto passes = static_cast<Passes>(state.range(2));
-  const auto clip = syntheticClip(width, height, 8);
+  const Clip& clip = benchClip(width, height);
   std::vector<Pixel32> destination(clip[0].size());
   HostedFilter filter;
   filter.instance().temporalEnabled = passes != spatialOnly;
@@ -28,8 +29,11 @@ void denoiseRun(benchmark::State& state) {
     ++frame;
   }
   state.counters["Mpx"] = benchmark::Counter(static_cast<double>(width) * height * 1e-6,
-                                              benchmark::Counter::kIsIterationInvariantRate);
-  state.SetLabel(passes == temporalOnly ? "temporal" : passes == spatialOnly ? "spatial" : "both");
+                                             benchmark::Counter::kIsIterationInvariantRate);
+  state.SetLabel(std::string(passes == temporalOnly  ? "temporal"
+                             : passes == spatialOnly ? "spatial"
+                                                     : "both") +
+                 ", " + activeKernels().name);
 }
 
 BENCHMARK(denoiseRun)
@@ -39,5 +43,3 @@ BENCHMARK(denoiseRun)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

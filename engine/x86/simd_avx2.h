@@ -57,17 +57,39 @@ struct Avx2 {
 
   static Doubles broadcast(double v) { return _mm256_set1_pd(v); }
   static Doubles loadDoubles(const double* p) { return _mm256_loadu_pd(p); }
-  static void storeDoubles(double* p, Doubles v) { _mm256_storeu_pd(p, v); }
-  static void storeTwice(double* p, Doubles v) {
-    const __m256d low = _mm256_unpacklo_pd(v, v);   // a a c c
-    const __m256d high = _mm256_unpackhi_pd(v, v);  // b b d d
+  // The lanes of a vector are split into two groups of doubles, lanes 0, 1,
+  // 4, 5 and lanes 2, 3, 6, 7, which keeps every step within 128-bit halves.
+  // Values are whole numbers 0 to 2^31; each conversion is exact: 2^52 + v is
+  // built from its bits, and 2^52 taken away.
+  static Doubles lowDoubles(Ints v) { return fromBits(_mm256_unpacklo_epi32(v, exponentBits())); }
+  static Doubles highDoubles(Ints v) { return fromBits(_mm256_unpackhi_epi32(v, exponentBits())); }
+  // Truncates toward zero, as a cast to an integer does, and puts the lanes
+  // back in order: the whole part plus 2^52 holds it in its low 32 bits.
+  static Ints truncate(Doubles low, Doubles high) {
+    const __m256d l =
+        _mm256_add_pd(_mm256_round_pd(low, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), twoToThe52());
+    const __m256d h =
+        _mm256_add_pd(_mm256_round_pd(high, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), twoToThe52());
+    return _mm256_castps_si256(
+        _mm256_shuffle_ps(_mm256_castpd_ps(l), _mm256_castpd_ps(h), _MM_SHUFFLE(2, 0, 2, 0)));
+  }
+  // Stores a group pair in lane order.
+  static void storeLanes(double* p, Doubles low, Doubles high) {
     _mm256_storeu_pd(p, _mm256_permute2f128_pd(low, high, 0x20));
     _mm256_storeu_pd(p + 4, _mm256_permute2f128_pd(low, high, 0x31));
   }
-  static Doubles lowDoubles(Ints v) { return _mm256_cvtepi32_pd(_mm256_castsi256_si128(v)); }
-  static Doubles highDoubles(Ints v) { return _mm256_cvtepi32_pd(_mm256_extracti128_si256(v, 1)); }
-  static Ints truncate(Doubles low, Doubles high) {
-    return _mm256_set_m128i(_mm256_cvttpd_epi32(high), _mm256_cvttpd_epi32(low));
+  // From four values a, b, c, d, one per window of two pixel lanes: the low
+  // group's weights a, a, c, c, then the high group's b, b, d, d.
+  static void storeTwice(double* p, Doubles v) {
+    _mm256_storeu_pd(p, _mm256_unpacklo_pd(v, v));
+    _mm256_storeu_pd(p + 4, _mm256_unpackhi_pd(v, v));
+  }
+
+ private:
+  static __m256i exponentBits() { return _mm256_set1_epi32(0x43300000); }
+  static __m256d twoToThe52() { return _mm256_set1_pd(4503599627370496.0); }
+  static Doubles fromBits(__m256i bits) {
+    return _mm256_sub_pd(_mm256_castsi256_pd(bits), twoToThe52());
   }
 };
 

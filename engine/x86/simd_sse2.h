@@ -65,19 +65,29 @@ struct Sse2 {
 
   static Doubles broadcast(double v) { return _mm_set1_pd(v); }
   static Doubles loadDoubles(const double* p) { return _mm_loadu_pd(p); }
-  static void storeDoubles(double* p, Doubles v) { _mm_storeu_pd(p, v); }
+  // Lanes 0, 1 and lanes 2, 3 as doubles. Values are whole numbers 0 to 2^31;
+  // each conversion is exact: 2^52 + v is built from its bits, and 2^52 taken
+  // away.
+  static Doubles lowDoubles(Ints v) { return fromBits(_mm_unpacklo_epi32(v, exponentBits())); }
+  static Doubles highDoubles(Ints v) { return fromBits(_mm_unpackhi_epi32(v, exponentBits())); }
+  // Truncates toward zero, as a cast to an integer does.
+  static Ints truncate(Doubles low, Doubles high) {
+    return _mm_unpacklo_epi64(_mm_cvttpd_epi32(low), _mm_cvttpd_epi32(high));
+  }
+  static void storeLanes(double* p, Doubles low, Doubles high) {
+    _mm_storeu_pd(p, low);
+    _mm_storeu_pd(p + 2, high);
+  }
   // Stores each lane twice: a, a, b, b.
   static void storeTwice(double* p, Doubles v) {
     _mm_storeu_pd(p, _mm_unpacklo_pd(v, v));
     _mm_storeu_pd(p + 2, _mm_unpackhi_pd(v, v));
   }
-  // The low or high half of the lanes as doubles; exact.
-  static Doubles lowDoubles(Ints v) { return _mm_cvtepi32_pd(v); }
-  static Doubles highDoubles(Ints v) { return _mm_cvtepi32_pd(_mm_shuffle_epi32(v, 0xEE)); }
-  // Truncates toward zero, as a cast to an integer does.
-  static Ints truncate(Doubles low, Doubles high) {
-    return _mm_unpacklo_epi64(_mm_cvttpd_epi32(low), _mm_cvttpd_epi32(high));
-  }
+
+ private:
+  static __m128i exponentBits() { return _mm_set1_epi32(0x43300000); }
+  static __m128d twoToThe52() { return _mm_set1_pd(4503599627370496.0); }
+  static Doubles fromBits(__m128i bits) { return _mm_sub_pd(_mm_castsi128_pd(bits), twoToThe52()); }
 };
 
 }  // namespace

@@ -52,31 +52,35 @@ void exponentArguments(const SpatialRow& row, std::int32_t j, typename V::Double
              V::mulSmall(mean, V::sub(V::shiftLeft(sum, 1), V::shiftLeft(mean, 4))));
   const typename V::Ints variance = V::shiftRight(deviations, 4);
   const typename V::Ints twice = V::add(variance, variance);
-  constexpr int half = V::lanes / 2;
-  V::storeDoubles(first, V::lowDoubles(variance) * k);
-  V::storeDoubles(first + half, V::highDoubles(variance) * k);
-  V::storeDoubles(second, V::lowDoubles(twice) * k);
-  V::storeDoubles(second + half, V::highDoubles(twice) * k);
+  V::storeLanes(first, V::lowDoubles(variance) * k, V::highDoubles(variance) * k);
+  V::storeLanes(second, V::lowDoubles(twice) * k, V::highDoubles(twice) * k);
 }
 
+// The exponent arguments of a chunk's windows, then their exponentials.
+struct ChunkExponentials {
+  alignas(32) double first[chunkWindows];
+  alignas(32) double second[chunkWindows];
+};
+
 template <class V>
-void chunkWeights(const SpatialRow& row, std::int32_t j0, std::int32_t count, ChunkWeights& w) {
-  alignas(32) double e1[chunkWindows], e2[chunkWindows];
+void chunkArguments(const SpatialRow& row, std::int32_t j0, std::int32_t count,
+                    ChunkExponentials& e) {
   const typename V::Doubles k = V::broadcast(row.k);
   for (std::int32_t n = 0; n < count; n += V::lanes)
-    exponentArguments<V>(row, j0 + n, k, e1 + n, e2 + n);
-  for (std::int32_t n = 0; n < count; ++n) {
-    e1[n] = std::exp(e1[n]);
-    e2[n] = std::exp(e2[n]);
-  }
+    exponentArguments<V>(row, j0 + n, k, e.first + n, e.second + n);
+}
+
+// Windows n .. n + lanes / 2 - 1 of the chunk: their exponentials, then
+// their weights.
+template <class V>
+void chunkWeights(const ChunkExponentials& e, std::int32_t n, ChunkWeights& w) {
   const typename V::Doubles one = V::broadcast(1.0), four = V::broadcast(4.0);
-  for (std::int32_t n = 0; n < count; n += V::lanes / 2) {
-    const typename V::Doubles first = V::loadDoubles(e1 + n), second = V::loadDoubles(e2 + n);
-    const typename V::Doubles centre = one / ((second + first) * four + one);
-    V::storeTwice(w.centre + 2 * n, centre);
-    V::storeTwice(w.direct + 2 * n, first * centre);
-    V::storeTwice(w.diagonal + 2 * n, second * centre);
-  }
+  const typename V::Doubles first = V::loadDoubles(e.first + n),
+                            second = V::loadDoubles(e.second + n);
+  const typename V::Doubles centre = one / ((second + first) * four + one);
+  V::storeTwice(w.centre + 2 * n, centre);
+  V::storeTwice(w.direct + 2 * n, first * centre);
+  V::storeTwice(w.diagonal + 2 * n, second * centre);
 }
 
 // Blue and red in 16-bit halves, green alone: sums of up to eight pixels stay
@@ -150,12 +154,19 @@ template <class V>
 void spatialRow(const SpatialRow& row) {
   // Whole vectors of windows here, the rest of the row by the scalar kernel.
   const std::int32_t end = 1 + (row.halfWidth - 1) / V::lanes * V::lanes;
+  constexpr std::int32_t group = V::lanes / 2;  // windows per vector of pixels
+  ChunkExponentials e;
   ChunkWeights w;
   for (std::int32_t j = 1; j < end; j += chunkWindows) {
     const std::int32_t count = end - j < chunkWindows ? end - j : chunkWindows;
-    chunkWeights<V>(row, j, count, w);
-    for (std::int32_t p = 0; p < 2 * count; p += V::lanes)
-      smoothColumns<V>(row, 2 * j - 1 + p, w, p);
+    chunkArguments<V>(row, j, count, e);
+    for (std::int32_t n = 0; n < count; ++n) {
+      e.first[n] = std::exp(e.first[n]);
+      e.second[n] = std::exp(e.second[n]);
+    }
+    for (std::int32_t n = 0; n < count; n += group) chunkWeights<V>(e, n, w);
+    for (std::int32_t n = 0; n < count; n += group)
+      smoothColumns<V>(row, 2 * (j + n) - 1, w, 2 * n);
   }
   spatialRowScalar(withoutFirst(row, end - 1));
 }

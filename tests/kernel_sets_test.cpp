@@ -1,0 +1,212 @@
+// Each vector kernel set against the scalar one: the frame procedure run with
+// both on the same random sequences must give the same bytes, frame after
+// frame, and neither may touch a byte outside the pixels it owns.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+#include "engine/frame_procedure.h"
+#include "instance/lifecycle.h"
+#include "tests/test_frames.h"
+
+namespace {
+
+constexpr std::size_t guardBytes = 64;
+constexpr std::uint8_t guard = 0xC3;
+
+// One working buffer with guard bytes on both sides.
+class GuardedBuffer {
+ public:
+  explicit GuardedBuffer(std::size_t bytes) : memory_(bytes + 2 * guardBytes, guard) {}
+  unsigned char* data() { return memory_.data() + guardBytes; }
+  bool guardsIntact() const {
+    for (std::size_t n = 0; n < guardBytes; ++n) {
+      if (memory_[n] != guard || memory_[memory_.size() - 1 - n] != guard) return false;
+    }
+    return true;
+  }
+
+ private:
+  std::vector<unsigned char> memory_;
+};
+
+// A running instance whose buffers, sized as a start sizes them, sit between
+// guards; luma rows are filled past the pixels so that writes there show.
+class GuardedInstance {
+ public:
+  GuardedInstance(std::int32_t width, std::int32_t height, std::int32_t pitch)
+      : sizes_(bufferSizes(width, height, pitch)),
+        stage_(sizes_.frameBytes),
+        history_(sizes_.frameBytes),
+        lumaSource_(sizes_.lumaBytes),
+        lumaHistory_(sizes_.lumaBytes),
+        lumaTemporal_(sizes_.lumaBytes),
+        blockDiff_(sizes_.gridBytes),
+        blockSum_(sizes_.gridBytes) {
+    initInstance(instance_);
+    instance_.lumaStride = sizes_.lumaStride;
+    instance_.stageFrame = reinterpret_cast<Pixel32*>(stage_.data());
+    instance_.historyFrame = reinterpret_cast<Pixel32*>(history_.data());
+    instance_.lumaSource = lumaSource_.data();
+    instance_.lumaHistory = lumaHistory_.data();
+    instance_.lumaTemporal = lumaTemporal_.data();
+    instance_.blockDiff = reinterpret_cast<std::uint32_t*>(blockDiff_.data());
+    instance_.blockSum = reinterpret_cast<std::uint32_t*>(blockSum_.data());
+    std::memset(history_.data(), 0, sizes_.frameBytes);
+    for (GuardedBuffer* luma : {&lumaSource_, &lumaHistory_, &lumaTemporal_})
+      std::memset(luma->data(), guard, sizes_.lumaBytes);
+  }
+  DenoiserInstance& instance() { return instance_; }
+  const unsigned char* history() { return history_.data(); }
+
+  // Guards intact, and no luma byte past the pixels of a row written.
+  bool untouchedOutside(std::int32_t width) {
+    for (GuardedBuffer* b : {&stage_, &history_, &lumaSource_, &lumaHistory_, &lumaTemporal_,
+                             &blockDiff_, &blockSum_}) {
+      if (!b->guardsIntact()) return false;
+    }
+    for (GuardedBuffer* luma : {&lumaSource_, &lumaHistory_, &lumaTemporal_}) {
+      for (std::size_t n = 0; n < sizes_.lumaBytes; ++n) {
+        if (static_cast<std::int32_t>(n % sizes_.lumaStride) >= width && luma->data()[n] != guard)
+          return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  BufferSizes sizes_;
+  GuardedBuffer stage_, history_, lumaSource_, lumaHistory_, lumaTemporal_, blockDiff_, blockSum_;
+  DenoiserInstance instance_{};
+};
+
+struct Sequence {
+  std::int32_t width, height, spareBytes;
+  bool bottomUp;
+};
+
+std::string describe(std::uint32_t seed, const Sequence& s) {
+  return "seed " + std::to_string(seed) + ", " + std::to_string(s.width) + "x" +
+         std::to_string(s.height) + " spare " + std::to_string(s.spareBytes) +
+         (s.bottomUp ? " bottom-up" : "");
+}
+
+// Flat patches, noise of a few levels and stray values, moving from frame to
+// frame, so that squares blend and copy and windows come out flat, smooth and
+// steep.
+void fillFrame(std::mt19937& random, TestFrame& frame) {
+  std::uniform_int_distribution<int> kind(0, 9), noise(-3, 3);
+  const Pixel32 flat = static_cast<Pixel32>(random());
+  for (std::int32_t y = 0; y < frame.height(); ++y) {
+    for (std::int32_t x = 0; x < frame.width(); ++x) {
+      Pixel32 p = flat;
+      const int k = kind(random);
+      if (k == 0) {
+        p = static_cast<Pixel32>(random());
+      } else if (k < 5) {
+        for (int shift : {0, 8, 16}) {
+          const int v = static_cast<int>((flat >> shift) & 0xFF) + noise(random);
+          p = (p & ~(0xFFu << shift)) | (static_cast<Pixel32>(v & 0xFF) << shift);
+        }
+      }
+      frame.at(x, y) = p;
+    }
+  }
+}
+
+void applyRandomSettings(std::mt19937& random, DenoiserInstance& instance) {
+  static const std::uint32_t thresholds[] = {0, 1, 2, 30, 200, 4080, 4081, 0xFFFFFFFFu};
+  static const double intensities[] = {1e-300, 0.001, 0.7, 4.0, 20.0, 1000.0, 1e9};
+  instance.temporalEnabled = random() % 4 != 0;
+  instance.spatialEnabled = random() % 4 != 0;
+  instance.temporalThreshold =
+      random() % 3 == 0 ? static_cast<std::uint32_t>(random() % 700) : thresholds[random() % 8];
+  instance.spatialIntensity = intensities[random() % 7];
+}
+
+void compareSequence(const EngineKernels& kernels, std::uint32_t seed, const Sequence& s,
+                     int frames) {
+  SCOPED_TRACE(std::string(kernels.name) + ", " + describe(seed, s));
+  std::mt19937 random(seed);
+  TestFrame source(s.width, s.height, s.spareBytes, s.bottomUp);
+  TestFrame expected(s.width, s.height, s.spareBytes, s.bottomUp, 0x5A5A5A5Au);
+  TestFrame actual(s.width, s.height, s.spareBytes, s.bottomUp, 0x5A5A5A5Au);
+  const std::int32_t pitch = source.view().pitch;
+  GuardedInstance reference(s.width, s.height, pitch), tested(s.width, s.height, pitch);
+  const std::size_t frameBytes = bufferSizes(s.width, s.height, pitch).frameBytes;
+  for (int frame = 0; frame < frames; ++frame) {
+    if (frame == 0 || random() % 3 == 0) {
+      applyRandomSettings(random, reference.instance());
+      const DenoiserInstance& settings = reference.instance();
+      DenoiserInstance& other = tested.instance();
+      other.temporalEnabled = settings.temporalEnabled;
+      other.spatialEnabled = settings.spatialEnabled;
+      other.temporalThreshold = settings.temporalThreshold;
+      other.spatialIntensity = settings.spatialIntensity;
+    }
+    fillFrame(random, source);
+    const std::vector<Pixel32> input = source.memory();
+    processFrame(reference.instance(), source.view(), expected.view().firstRow,
+                 *kernelsFor(KernelSet::scalar));
+    processFrame(tested.instance(), source.view(), actual.view().firstRow, kernels);
+    ASSERT_EQ(actual.memory(), expected.memory()) << "frame " << frame;
+    ASSERT_EQ(std::memcmp(tested.history(), reference.history(), frameBytes), 0)
+        << "history after frame " << frame;
+    ASSERT_EQ(source.memory(), input) << "source written in frame " << frame;
+    ASSERT_TRUE(tested.untouchedOutside(s.width)) << "outside bytes written in frame " << frame;
+  }
+}
+
+std::vector<const EngineKernels*> vectorSets() {
+  std::vector<const EngineKernels*> sets;
+  for (KernelSet set : {KernelSet::sse2, KernelSet::avx2}) {
+    if (const EngineKernels* kernels = kernelsFor(set)) sets.push_back(kernels);
+  }
+  return sets;
+}
+
+std::uint32_t firstSeed() {
+  // TAVIK_TEST_SEED replays a failure; the seed is in the failure's trace.
+  const char* fixed = std::getenv("TAVIK_TEST_SEED");
+  return fixed ? static_cast<std::uint32_t>(std::strtoul(fixed, nullptr, 10))
+               : std::random_device{}();
+}
+
+TEST(KernelSetsTest, SmallRandomSequencesMatchTheScalarKernels) {
+  const std::vector<const EngineKernels*> sets = vectorSets();
+  if (sets.empty()) GTEST_SKIP() << "no vector kernels on this machine";
+  const std::uint32_t seed0 = firstSeed();
+  for (std::uint32_t run = 0; run < 400; ++run) {
+    const std::uint32_t seed = seed0 + run;
+    std::mt19937 random(seed);
+    const Sequence s{static_cast<std::int32_t>(random() % 40),
+                     static_cast<std::int32_t>(random() % 12),
+                     static_cast<std::int32_t>(4 * (random() % 3)), random() % 2 == 0};
+    for (const EngineKernels* kernels : sets) {
+      compareSequence(*kernels, seed, s, 6);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+// Rows long enough for whole chunks of windows and their remainders.
+TEST(KernelSetsTest, WideRandomSequencesMatchTheScalarKernels) {
+  const std::vector<const EngineKernels*> sets = vectorSets();
+  if (sets.empty()) GTEST_SKIP() << "no vector kernels on this machine";
+  const std::uint32_t seed0 = firstSeed();
+  for (std::uint32_t run = 0; run < 12; ++run) {
+    const std::uint32_t seed = seed0 + run;
+    std::mt19937 random(seed);
+    const Sequence s{static_cast<std::int32_t>(60 + random() % 200),
+                     static_cast<std::int32_t>(4 + random() % 30),
+                     static_cast<std::int32_t>(4 * (random() % 3)), random() % 2 == 0};
+    for (const EngineKernels* kernels : sets) {
+      compareSequence(*kernels, seed, s, 5);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+}  // namespace
