@@ -65,6 +65,8 @@ class VdhostErrors(unittest.TestCase):
         with open(frames, "wb") as f:
             f.write(bytes(8 * 8 * 4 + 3))
         output = os.path.join(folder, "out.raw")
+        if os.path.exists(output):
+            os.remove(output)
         module = ENV["TAVIK_MODULE"]
         cases = [
             ("missing file", [os.path.join(folder, "absent.vdf"), "--info"], 1, "no such file"),
@@ -83,6 +85,10 @@ class VdhostErrors(unittest.TestCase):
              "point value grater then zero."),
             ("part of a frame", [module, "--raw", "8x8", frames, output], 1,
              "ends with 3 bytes that are not a whole frame"),
+            # The host's two frames fit in 32-bit memory, the filter's buffers
+            # on top of them do not: the filter refuses to start.
+            ("start refused", [module, "--raw", "10000x10000", frames, output], 1,
+             "the filter refused to start for frames of 10000x10000"),
         ]
         for name, arguments, status, message in cases:
             with self.subTest(name):
@@ -95,6 +101,7 @@ class VdhostErrors(unittest.TestCase):
                 if status == 1:
                     self.assertEqual(len(lines), 1, errors)
                     self.assertTrue(lines[0].startswith("vdhost: "), lines[0])
+                self.assertFalse(os.path.exists(output), "a failed run left its output")
 
     def test_info_names_the_filter_and_the_versions(self):
         result = vdhost(ENV["TAVIK_MODULE"], "--info")

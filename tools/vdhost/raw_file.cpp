@@ -14,12 +14,14 @@ std::string failure(const char* doing, const std::string& path) {
 }  // namespace
 
 RawFile::RawFile(const std::string& path, const char* mode)
-    : path_(path), file_(std::fopen(path.c_str(), mode)) {
+    : path_(path), file_(std::fopen(path.c_str(), mode)), writing_(mode[0] == 'w') {
   if (file_ == nullptr) throw HostError(failure("open", path));
 }
 
 RawFile::~RawFile() {
-  if (file_ != nullptr) std::fclose(file_);
+  if (file_ == nullptr) return;
+  std::fclose(file_);
+  if (writing_) std::remove(path_.c_str());
 }
 
 bool RawFile::readFrame(std::uint8_t* frame, std::size_t bytes) {
@@ -40,5 +42,9 @@ void RawFile::writeFrame(const std::uint8_t* frame, std::size_t bytes) {
 void RawFile::close() {
   const int closed = std::fclose(file_);
   file_ = nullptr;
-  if (closed != 0) throw HostError(failure("write", path_));
+  if (closed != 0) {
+    const std::string message = failure("write", path_);
+    if (writing_) std::remove(path_.c_str());
+    throw HostError(message);
+  }
 }

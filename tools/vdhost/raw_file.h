@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+// A file opened for writing that is not closed successfully is removed, so a
+// failed run leaves no partial output behind.
 class RawFile {
  public:
   RawFile(const std::string& path, const char* mode);  // throws HostError
@@ -21,4 +23,5 @@ class RawFile {
  private:
   std::string path_;
   std::FILE* file_;
+  bool writing_;
 };
