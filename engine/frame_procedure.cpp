@@ -13,6 +13,10 @@ namespace {
 // Rows are taken through every step in bands of this many, so that each step
 // finds its input still in the cache.
 constexpr std::int32_t bandRows = 8;
+// The stage frame and the luma planes are rings of this many rows: what a step
+// still reads lies at most a band and a few rows behind what the steps before
+// it have written.
+constexpr std::int32_t ringRows = bandRows + 8;
 
 std::size_t rowSpan(const FrameView& frame) {
   return static_cast<std::size_t>(std::abs(static_cast<std::ptrdiff_t>(frame.pitch)));
@@ -40,21 +44,25 @@ void processFrame(DenoiserInstance& instance, const FrameView& source, Pixel32* 
   const bool spatialOn = instance.spatialEnabled != 0;
   const FrameView destination = source.over(destinationFirstRow);
   const FrameView history = ownedFrame(instance.historyFrame, source);
-  const FrameView stage = ownedFrame(instance.stageFrame, source);
-  const LumaPlane lumaSource{instance.lumaSource, instance.lumaStride};
-  const LumaPlane lumaHistory{instance.lumaHistory, instance.lumaStride};
-  const LumaPlane lumaTemporal{instance.lumaTemporal, instance.lumaStride};
+  const std::int32_t ring = source.height > ringRows ? ringRows : 0;
+  const auto span = static_cast<std::ptrdiff_t>(rowSpan(source));
+  const PixelRows stage(instance.stageFrame, span, ring);
+  const LumaRows lumaSource(instance.lumaSource, instance.lumaStride, ring);
+  const LumaRows lumaHistory(instance.lumaHistory, instance.lumaStride, ring);
+  const LumaRows lumaTemporal(instance.lumaTemporal, instance.lumaStride, ring);
 
   std::optional<TemporalStage> temporal;
   if (temporalOn) {
-    temporal.emplace(source, history, spatialOn ? stage : destination, lumaSource, lumaHistory,
-                     spatialOn ? &lumaTemporal : nullptr, instance.temporalThreshold,
+    const TemporalRows rows{
+        rowsOf(source), rowsOf(history), spatialOn ? stage : rowsOf(destination),
+        lumaSource,     lumaHistory,     lumaTemporal};
+    temporal.emplace(source.width, source.height, rows, spatialOn, instance.temporalThreshold,
                      instance.blockDiff, kernels);
   }
   std::optional<SpatialStage> spatial;
   if (spatialOn) {
-    spatial.emplace(temporalOn ? stage : source, destination,
-                    temporalOn ? lumaTemporal : lumaSource, instance.blockSum,
+    spatial.emplace(source.width, source.height, temporalOn ? stage : rowsOf(source),
+                    rowsOf(destination), temporalOn ? lumaTemporal : lumaSource, instance.blockSum,
                     instance.spatialIntensity, kernels);
   }
 
@@ -64,9 +72,8 @@ void processFrame(DenoiserInstance& instance, const FrameView& source, Pixel32* 
   for (std::int32_t ready = 0; ready < source.height;) {
     ready = std::min(source.height, ready + bandRows);
     for (; converted < ready; ++converted) {
-      kernels.luma(source.row(converted), lumaSource.row(converted), source.width);
-      if (temporalOn)
-        kernels.luma(history.row(converted), lumaHistory.row(converted), source.width);
+      kernels.luma(source.row(converted), lumaSource(converted), source.width);
+      if (temporalOn) kernels.luma(history.row(converted), lumaHistory(converted), source.width);
     }
     std::int32_t final = ready;
     if (temporal) final = temporal->advance(final);

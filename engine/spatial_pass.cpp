@@ -15,29 +15,32 @@ double exponentScale(double intensity) { return std::fmax(-1.0 / intensity, -DBL
 
 }  // namespace
 
-SpatialStage::SpatialStage(const FrameView& input, const FrameView& output, const LumaPlane& luma,
-                           std::uint32_t* blockSum, double intensity, const EngineKernels& kernels)
-    : input_(input),
+SpatialStage::SpatialStage(std::int32_t width, std::int32_t height, const PixelRows& input,
+                           const PixelRows& output, const LumaRows& luma, std::uint32_t* blockSum,
+                           double intensity, const EngineKernels& kernels)
+    : width_(width),
+      height_(height),
+      input_(input),
       output_(output),
       luma_(luma),
       blockSum_(blockSum),
       k_(exponentScale(intensity)),
       kernels_(kernels),
-      rows_(input.width, input.height) {}
+      walk_(width, height) {}
 
 std::int32_t SpatialStage::advance(std::int32_t readyRows) {
-  return rows_.advance(
+  return walk_.advance(
       readyRows, [this](std::int32_t i) { decideRow(i); },
       [this](std::int32_t r) { finishRow(r); });
 }
 
 std::uint32_t* SpatialStage::blockRow(std::int32_t i) const {
-  return blockSum_ + static_cast<std::ptrdiff_t>(i) * (input_.width / 2);
+  return blockSum_ + static_cast<std::ptrdiff_t>(i) * (width_ / 2);
 }
 
 void SpatialStage::computeBlocks(std::int32_t i) const {
-  const std::uint8_t* luma[2] = {luma_.row(2 * i), luma_.row(2 * i + 1)};
-  kernels_.spatialBlocks(luma, blockRow(i), input_.width / 2);
+  const std::uint8_t* luma[2] = {luma_(2 * i), luma_(2 * i + 1)};
+  kernels_.spatialBlocks(luma, blockRow(i), width_ / 2);
 }
 
 void SpatialStage::decideRow(std::int32_t i) const {
@@ -47,23 +50,25 @@ void SpatialStage::decideRow(std::int32_t i) const {
   row.blocksAbove = blockRow(i - 1);
   row.blocks = blockRow(i);
   for (int k = 0; k < 4; ++k) {
-    row.luma[k] = luma_.row(2 * i - 2 + k);
-    row.input[k] = input_.row(2 * i - 2 + k);
+    row.luma[k] = luma_(2 * i - 2 + k);
+    row.input[k] = input_(2 * i - 2 + k);
   }
-  row.output[0] = output_.row(2 * i - 1);
-  row.output[1] = output_.row(2 * i);
+  row.output[0] = output_(2 * i - 1);
+  row.output[1] = output_(2 * i);
   row.k = k_;
-  row.halfWidth = input_.width / 2;
+  row.halfWidth = width_ / 2;
   kernels_.spatialRow(row);
 }
 
 void SpatialStage::finishRow(std::int32_t r) const {
-  forEachBorderRun(r, input_.width, input_.height, [&](std::int32_t c, std::int32_t count) {
-    std::memcpy(output_.row(r) + c, input_.row(r) + c, sizeof(Pixel32) * count);
+  forEachBorderRun(r, width_, height_, [&](std::int32_t c, std::int32_t count) {
+    std::memcpy(output_(r) + c, input_(r) + c, sizeof(Pixel32) * count);
   });
 }
 
 void spatialPass(const FrameView& input, const FrameView& output, const LumaPlane& luma,
                  std::uint32_t* blockSum, double intensity) {
-  SpatialStage(input, output, luma, blockSum, intensity, activeKernels()).advance(input.height);
+  SpatialStage(input.width, input.height, rowsOf(input), rowsOf(output), rowsOf(luma), blockSum,
+               intensity, activeKernels())
+      .advance(input.height);
 }

@@ -2,6 +2,7 @@
 
 #include "engine/frame_view.h"
 #include "engine/kernels.h"
+#include "engine/pass_rows.h"
 #include "engine/square_rows.h"
 
 // Smooths the interior with a normalised 3x3 kernel whose neighbour weights fall
@@ -10,11 +11,13 @@
 void spatialPass(const FrameView& input, const FrameView& output, const LumaPlane& luma,
                  std::uint32_t* blockSum, double intensity);
 
-// The same pass fed row by row, as rows of the input and its luma become ready.
+// The same pass fed row by row, as rows of the input and its luma become ready;
+// they may be rings.
 class SpatialStage {
  public:
-  SpatialStage(const FrameView& input, const FrameView& output, const LumaPlane& luma,
-               std::uint32_t* blockSum, double intensity, const EngineKernels& kernels);
+  SpatialStage(std::int32_t width, std::int32_t height, const PixelRows& input,
+               const PixelRows& output, const LumaRows& luma, std::uint32_t* blockSum,
+               double intensity, const EngineKernels& kernels);
   // Input rows 0 .. readyRows - 1 (pixels and luma) are final; returns how many
   // output rows are.
   std::int32_t advance(std::int32_t readyRows);
@@ -25,10 +28,11 @@ class SpatialStage {
   void decideRow(std::int32_t i) const;
   void finishRow(std::int32_t r) const;
 
-  FrameView input_, output_;
-  LumaPlane luma_;
+  std::int32_t width_, height_;
+  PixelRows input_, output_;
+  LumaRows luma_;
   std::uint32_t* blockSum_;
   double k_;
   const EngineKernels& kernels_;
-  SquareRows rows_;
+  SquareRows walk_;
 };

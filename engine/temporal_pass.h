@@ -2,6 +2,7 @@
 
 #include "engine/frame_view.h"
 #include "engine/kernels.h"
+#include "engine/pass_rows.h"
 #include "engine/square_rows.h"
 
 // Blends the source with the previous output where a 4x4 neighbourhood's luma
@@ -13,13 +14,18 @@ void temporalPass(const FrameView& source, const FrameView& history, const Frame
                   const LumaPlane& lumaSource, const LumaPlane& lumaHistory,
                   const LumaPlane* lumaTemporal, std::uint32_t threshold, std::uint32_t* blockDiff);
 
-// The same pass fed row by row, as rows of both luma planes become ready.
+// The same pass fed row by row, as rows of both luma planes become ready. The
+// output and the luma planes may be rings; lumaTemporal is written only when
+// given.
+struct TemporalRows {
+  PixelRows source, history, output;
+  LumaRows lumaSource, lumaHistory, lumaTemporal;
+};
+
 class TemporalStage {
  public:
-  TemporalStage(const FrameView& source, const FrameView& history, const FrameView& output,
-                const LumaPlane& lumaSource, const LumaPlane& lumaHistory,
-                const LumaPlane* lumaTemporal, std::uint32_t threshold, std::uint32_t* blockDiff,
-                const EngineKernels& kernels);
+  TemporalStage(std::int32_t width, std::int32_t height, const TemporalRows& rows, bool writesLuma,
+                std::uint32_t threshold, std::uint32_t* blockDiff, const EngineKernels& kernels);
   // Luma rows 0 .. readyRows - 1 are in place; returns how many rows of the
   // output (and of lumaTemporal) are final.
   std::int32_t advance(std::int32_t readyRows);
@@ -30,11 +36,11 @@ class TemporalStage {
   void decideRow(std::int32_t i) const;
   void finishRow(std::int32_t r) const;
 
-  FrameView source_, history_, output_;
-  LumaPlane lumaSource_, lumaHistory_, lumaTemporal_;
+  std::int32_t width_, height_;
+  TemporalRows rows_;
   bool writesLuma_;
   std::uint32_t threshold_;
   std::uint32_t* blockDiff_;
   const EngineKernels& kernels_;
-  SquareRows rows_;
+  SquareRows walk_;
 };
