@@ -1,7 +1,9 @@
 // The floor under the frame procedure with both passes and default settings:
 // the work no implementation can skip. That is the two exponentials of every
 // spatial window, on the very arguments the filter meets in these frames, and
-// one copy of each frame from the source to the destination.
+// reading and writing the frames it must read and write once: the source and
+// the previous output in, the destination and the new history out, as two
+// copies of a frame.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -16,7 +18,8 @@
 
 namespace {
 
-enum Part { exponentials, frameCopy, both };
+// The floor is the sum of the two, each timed on its own.
+enum Part { exponentials, frameCopies };
 
 // v * k and (2v) * k of every window of a luma plane.
 void appendArguments(const LumaPlane& luma, std::int32_t width, std::int32_t height,
@@ -80,27 +83,28 @@ void floor(benchmark::State& state) {
   const Clip& clip = benchClip(width, height);
   const std::vector<std::vector<double>> arguments = clipArguments(clip, width, height);
   std::vector<double> results(arguments[0].size());
-  std::vector<Pixel32> destination(clip[0].size());
+  std::vector<Pixel32> destination(clip[0].size()), history(clip[0].size());
+  const std::size_t frameBytes = sizeof(Pixel32) * clip[0].size();
   std::size_t frame = 0;
   for (auto _ : state) {
     const std::size_t f = frame++ % clip.size();
-    if (part != frameCopy) {
+    if (part == exponentials) {
       const std::vector<double>& a = arguments[f];
       for (std::size_t n = 0; n < a.size(); ++n) results[n] = std::exp(a[n]);
       benchmark::DoNotOptimize(results.data());
-    }
-    if (part != exponentials) {
-      std::memcpy(destination.data(), clip[f].data(), sizeof(Pixel32) * clip[f].size());
-      benchmark::DoNotOptimize(destination.data());
+    } else {
+      std::memcpy(destination.data(), clip[f].data(), frameBytes);
+      std::memcpy(history.data(), destination.data(), frameBytes);
+      benchmark::DoNotOptimize(history.data());
     }
   }
-  state.SetLabel(part == exponentials ? "exponentials" : part == frameCopy ? "copy" : "both");
+  state.SetLabel(part == exponentials ? "exponentials" : "copies");
 }
 
 BENCHMARK(floor)
     ->ArgNames({"width", "height", "part"})
-    ->ArgsProduct({{720}, {480}, {exponentials, frameCopy, both}})
-    ->ArgsProduct({{1920}, {1080}, {exponentials, frameCopy, both}})
+    ->ArgsProduct({{720}, {480}, {exponentials, frameCopies}})
+    ->ArgsProduct({{1920}, {1080}, {exponentials, frameCopies}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
