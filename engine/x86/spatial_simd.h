@@ -3,6 +3,10 @@
 // integer arithmetic; the two exponentials of each window are called one
 // after another for a chunk of windows, and every real operation of the
 // weights and of the kernel is the scalar kernel's, lane by lane.
+//
+// A chunk whose windows do not fill the last vector lets that vector overlap
+// the one before: overlapped arguments, weights and pixels are simply worked
+// out twice, with the same result; each exponential is still called once.
 #pragma once
 
 #include <cmath>
@@ -62,18 +66,16 @@ struct ChunkExponentials {
   alignas(32) double second[chunkWindows];
 };
 
-template <class V>
-void chunkArguments(const SpatialRow& row, std::int32_t j0, std::int32_t count,
-                    ChunkExponentials& e) {
-  const typename V::Doubles k = V::broadcast(row.k);
-  for (std::int32_t n = 0; n < count; n += V::lanes)
-    exponentArguments<V>(row, j0 + n, k, e.first + n, e.second + n);
+// Calls step(n) for n = 0, width, 2 width, ... and last for count - width,
+// which covers the windows 0 .. count - 1 (count >= width).
+template <class Step>
+void coverChunk(std::int32_t count, std::int32_t width, Step step) {
+  for (std::int32_t n = 0; n < count; n += width) step(n + width <= count ? n : count - width);
 }
 
-// Windows n .. n + lanes / 2 - 1 of the chunk: their exponentials, then
-// their weights.
+// The weights of windows n .. n + lanes / 2 - 1 of the chunk.
 template <class V>
-void chunkWeights(const ChunkExponentials& e, std::int32_t n, ChunkWeights& w) {
+void groupWeights(const ChunkExponentials& e, std::int32_t n, ChunkWeights& w) {
   const typename V::Doubles one = V::broadcast(1.0), four = V::broadcast(4.0);
   const typename V::Doubles first = V::loadDoubles(e.first + n),
                             second = V::loadDoubles(e.second + n);
@@ -150,25 +152,43 @@ void smoothColumns(const SpatialRow& row, std::int32_t c, const ChunkWeights& w,
   }
 }
 
+// Windows j .. j + count - 1; count is at least `lanes`.
+template <class V>
+void smoothChunk(const SpatialRow& row, std::int32_t j, std::int32_t count) {
+  constexpr std::int32_t group = V::lanes / 2;  // windows per vector of pixels
+  const typename V::Doubles k = V::broadcast(row.k);
+  ChunkExponentials e;
+  coverChunk(count, V::lanes, [&](std::int32_t n) {
+    exponentArguments<V>(row, j + n, k, e.first + n, e.second + n);
+  });
+  for (std::int32_t n = 0; n < count; ++n) {
+    e.first[n] = std::exp(e.first[n]);
+    e.second[n] = std::exp(e.second[n]);
+  }
+  // Each group's weights are laid out for its vector of pixels alone, so a
+  // group is smoothed before the next, which may overlap it, is weighed.
+  ChunkWeights w;
+  coverChunk(count, group, [&](std::int32_t n) {
+    groupWeights<V>(e, n, w);
+    smoothColumns<V>(row, 2 * (j + n) - 1, w, 2 * n);
+  });
+}
+
 template <class V>
 void spatialRow(const SpatialRow& row) {
-  // Whole vectors of windows here, the rest of the row by the scalar kernel.
-  const std::int32_t end = 1 + (row.halfWidth - 1) / V::lanes * V::lanes;
-  constexpr std::int32_t group = V::lanes / 2;  // windows per vector of pixels
-  ChunkExponentials e;
-  ChunkWeights w;
-  for (std::int32_t j = 1; j < end; j += chunkWindows) {
-    const std::int32_t count = end - j < chunkWindows ? end - j : chunkWindows;
-    chunkArguments<V>(row, j, count, e);
-    for (std::int32_t n = 0; n < count; ++n) {
-      e.first[n] = std::exp(e.first[n]);
-      e.second[n] = std::exp(e.second[n]);
-    }
-    for (std::int32_t n = 0; n < count; n += group) chunkWeights<V>(e, n, w);
-    for (std::int32_t n = 0; n < count; n += group)
-      smoothColumns<V>(row, 2 * (j + n) - 1, w, 2 * n);
+  const std::int32_t windows = row.halfWidth - 1;
+  if (windows < V::lanes) {
+    spatialRowScalar(row);
+    return;
   }
-  spatialRowScalar(withoutFirst(row, end - 1));
+  // Chunks of up to chunkWindows windows; none of fewer than `lanes`.
+  for (std::int32_t j = 1; j <= windows;) {
+    const std::int32_t left = windows - j + 1;
+    std::int32_t count = left < chunkWindows ? left : chunkWindows;
+    if (left - count > 0 && left - count < V::lanes) count = left - V::lanes;
+    smoothChunk<V>(row, j, count);
+    j += count;
+  }
 }
 
 }  // namespace
