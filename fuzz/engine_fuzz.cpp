@@ -1,5 +1,6 @@
-// Random geometry, layout, content and settings over several frames, driven as
-// a host drives the filter: the output must equal the plain reference model,
+// Random geometry, layout, content, settings and kernel set (scalar, SSE2, AVX2
+// where the machine has it) over several frames of one run: the output must
+// equal the plain reference model,
 // every computed pixel's bits 24-31 must be 0 and every copied one's kept, and
 // nothing but the destination's pixels may change (guards around the frames;
 // AddressSanitizer watches the filter's own buffers).
@@ -10,7 +11,8 @@
 #include <limits>
 #include <vector>
 
-#include "instance/hosted_filter.h"
+#include "engine/frame_procedure.h"
+#include "instance/lifecycle.h"
 #include "tests/reference_model.h"
 
 namespace {
@@ -90,9 +92,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const int frames = data.ConsumeIntegralInRange<int>(1, 4);
   GuardedFrame source(width, height, spare, bottomUp);
   GuardedFrame destination(width, height, spare, bottomUp);
+  const EngineKernels* kernels =
+      kernelsFor(data.PickValueInArray({KernelSet::scalar, KernelSet::sse2, KernelSet::avx2}));
+  if (kernels == nullptr) kernels = &activeKernels();
   ReferenceModel model(width, height);
-  HostedFilter filter;
-  if (!filter.start(width, height, source.pitch())) std::abort();
+  DenoiserInstance instance{};
+  initInstance(instance);
+  if (startInstance(instance, width, height, source.pitch()) != 0) std::abort();
 
   std::vector<Pixel32> input(static_cast<std::size_t>(width) * height);
   for (int f = 0; f < frames; ++f) {
@@ -107,12 +113,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         source.at(x, y) = input[static_cast<std::size_t>(y) * width + x];
     }
     const std::vector<Pixel32> sourceMemory = source.memory;
-    DenoiserInstance& instance = filter.instance();
     instance.temporalEnabled = s.temporal;
     instance.spatialEnabled = s.spatial;
     instance.temporalThreshold = s.threshold;
     instance.spatialIntensity = s.intensity;
-    filter.run(source.firstRow(), destination.firstRow());
+    processFrame(instance, {source.firstRow(), width, height, source.pitch()},
+                 destination.firstRow(), *kernels);
 
     const std::vector<Pixel32> expected = model.run(input, s);
     if (source.memory != sourceMemory) std::abort();  // the source is read only
@@ -128,5 +134,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
       }
     }
   }
+  endInstance(instance);
   return 0;
 }
