@@ -1,0 +1,12 @@
+# The engine's tests, built by the native tree and again by the 32-bit Windows
+# tree, where they run under Wine against the module's own engine build.
+set(tavik_engine_test_sources
+  ${CMAKE_CURRENT_LIST_DIR}/frame_procedure_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/lifecycle_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/luma_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/margin_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reference_model.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reference_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/spatial_pass_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/temporal_pass_test.cpp)
+set(tavik_kernel_test_sources ${CMAKE_CURRENT_LIST_DIR}/kernel_sets_test.cpp)
