@@ -22,8 +22,8 @@ std::size_t rowSpan(const FrameView& frame) {
   return static_cast<std::size_t>(std::abs(static_cast<std::ptrdiff_t>(frame.pitch)));
 }
 
-}  // namespace
-
+// An owned frame buffer (held by its lowest address) seen with a frame's
+// geometry: for bottom-up rows the first row is the highest in memory.
 FrameView ownedFrame(Pixel32* buffer, const FrameView& geometry) {
   FrameView view = geometry.over(buffer);
   if (geometry.pitch < 0 && geometry.height > 0) {
@@ -32,6 +32,8 @@ FrameView ownedFrame(Pixel32* buffer, const FrameView& geometry) {
   }
   return view;
 }
+
+}  // namespace
 
 void processFrame(DenoiserInstance& instance, const FrameView& source,
                   Pixel32* destinationFirstRow) {

@@ -12,7 +12,3 @@ void processFrame(DenoiserInstance& instance, const FrameView& source,
 // The same with a chosen kernel set.
 void processFrame(DenoiserInstance& instance, const FrameView& source, Pixel32* destinationFirstRow,
                   const EngineKernels& kernels);
-
-// An owned frame buffer (held by its lowest address) seen with a frame's
-// geometry: for bottom-up rows the first row is the highest in memory.
-FrameView ownedFrame(Pixel32* buffer, const FrameView& geometry);
