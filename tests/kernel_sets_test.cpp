@@ -210,3 +210,23 @@ TEST(KernelSetsTest, WideRandomSequencesMatchTheScalarKernels) {
 }
 
 }  // namespace
+
+// The vector luma leaves the double formula for most colours, so every colour
+// is checked; bits 24-31 vary and must not matter.
+TEST(KernelSetsTest, LumaOfEveryColourMatchesTheScalarKernel) {
+  const std::vector<const EngineKernels*> sets = vectorSets();
+  if (sets.empty()) GTEST_SKIP() << "no vector kernels on this machine";
+  // One row per red level, an odd length so that the rows end in a remainder.
+  constexpr std::int32_t rowLength = 65536 + 3;
+  std::vector<Pixel32> row(rowLength);
+  std::vector<std::uint8_t> expected(rowLength), actual(rowLength);
+  for (std::uint32_t red = 0; red < 256; ++red) {
+    for (std::uint32_t n = 0; n < static_cast<std::uint32_t>(rowLength); ++n)
+      row[n] = (n * 0x9Du & 0xFF) << 24 | red << 16 | (n & 0xFFFF);
+    lumaRowScalar(row.data(), expected.data(), rowLength);
+    for (const EngineKernels* kernels : sets) {
+      kernels->luma(row.data(), actual.data(), rowLength);
+      ASSERT_EQ(actual, expected) << kernels->name << ", red " << red;
+    }
+  }
+}

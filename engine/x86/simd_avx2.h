@@ -15,6 +15,7 @@ struct Avx2 {
   using Wide = __m256i;
   using Bytes = __m128i;
   using Doubles = __m256d;
+  using Floats = __m256;
 
   static Ints load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
   static void store(void* p, Ints v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
@@ -26,6 +27,7 @@ struct Avx2 {
   static Ints shiftLeft(Ints v, int n) { return _mm256_slli_epi32(v, n); }
   static Ints shiftRight(Ints v, int n) { return _mm256_srli_epi32(v, n); }
   static Ints less(Ints a, Ints b) { return _mm256_cmpgt_epi32(b, a); }
+  static Ints equal(Ints a, Ints b) { return _mm256_cmpeq_epi32(a, b); }
   static bool any(Ints mask) { return _mm256_movemask_epi8(mask) != 0; }
   static Ints select(Ints mask, Ints yes, Ints no) { return _mm256_blendv_epi8(no, yes, mask); }
   static Ints mulSmall(Ints a, Ints b) { return _mm256_madd_epi16(a, b); }
@@ -54,6 +56,10 @@ struct Avx2 {
         _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(words, words));
   }
+
+  static Floats floats(Ints v) { return _mm256_cvtepi32_ps(v); }
+  static Floats broadcastFloat(float v) { return _mm256_set1_ps(v); }
+  static Ints truncateFloats(Floats v) { return _mm256_cvttps_epi32(v); }
 
   static Doubles broadcast(double v) { return _mm256_set1_pd(v); }
   static Doubles loadDoubles(const double* p) { return _mm256_loadu_pd(p); }

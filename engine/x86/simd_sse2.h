@@ -15,6 +15,7 @@ struct Sse2 {
   using Wide = __m128i;     // 2 * `lanes` 16-bit lanes
   using Bytes = __m128i;    // 2 * `lanes` bytes in the low half
   using Doubles = __m128d;  // `lanes` / 2 doubles
+  using Floats = __m128;    // `lanes` floats
 
   static Ints load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
   static void store(void* p, Ints v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
@@ -27,6 +28,7 @@ struct Sse2 {
   static Ints shiftRight(Ints v, int n) { return _mm_srli_epi32(v, n); }
   // Signed comparison, all bits set where a < b.
   static Ints less(Ints a, Ints b) { return _mm_cmplt_epi32(a, b); }
+  static Ints equal(Ints a, Ints b) { return _mm_cmpeq_epi32(a, b); }
   static bool any(Ints mask) { return _mm_movemask_epi8(mask) != 0; }
   static Ints select(Ints mask, Ints yes, Ints no) {
     return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
@@ -62,6 +64,10 @@ struct Sse2 {
     const std::int32_t bits = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
     std::memcpy(p, &bits, sizeof bits);
   }
+
+  static Floats floats(Ints v) { return _mm_cvtepi32_ps(v); }
+  static Floats broadcastFloat(float v) { return _mm_set1_ps(v); }
+  static Ints truncateFloats(Floats v) { return _mm_cvttps_epi32(v); }
 
   static Doubles broadcast(double v) { return _mm_set1_pd(v); }
   static Doubles loadDoubles(const double* p) { return _mm_loadu_pd(p); }
