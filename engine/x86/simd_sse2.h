@@ -80,14 +80,13 @@ struct Sse2 {
   static Ints truncate(Doubles low, Doubles high) {
     return _mm_unpacklo_epi64(_mm_cvttpd_epi32(low), _mm_cvttpd_epi32(high));
   }
+  // From one value per window of two pixel lanes, the values for the lanes
+  // that lowDoubles and highDoubles take.
+  static Doubles lowPairs(Doubles v) { return _mm_unpacklo_pd(v, v); }
+  static Doubles highPairs(Doubles v) { return _mm_unpackhi_pd(v, v); }
   static void storeLanes(double* p, Doubles low, Doubles high) {
     _mm_storeu_pd(p, low);
     _mm_storeu_pd(p + 2, high);
-  }
-  // Stores each lane twice: a, a, b, b.
-  static void storeTwice(double* p, Doubles v) {
-    _mm_storeu_pd(p, _mm_unpacklo_pd(v, v));
-    _mm_storeu_pd(p + 2, _mm_unpackhi_pd(v, v));
   }
 
  private:

@@ -34,13 +34,6 @@ void spatialBlocks(const std::uint8_t* const luma[2], std::uint32_t* blocks,
 
 constexpr std::int32_t chunkWindows = 32;
 
-// Per window of a chunk: the weights, each stored twice, once per pixel column.
-struct ChunkWeights {
-  alignas(32) double centre[2 * chunkWindows];
-  alignas(32) double direct[2 * chunkWindows];
-  alignas(32) double diagonal[2 * chunkWindows];
-};
-
 // Exponent arguments v * k and (2v) * k of windows j .. j + lanes - 1.
 template <class V>
 void exponentArguments(const SpatialRow& row, std::int32_t j, typename V::Doubles k, double* first,
@@ -73,16 +66,19 @@ void coverChunk(std::int32_t count, std::int32_t width, Step step) {
   for (std::int32_t n = 0; n < count; n += width) step(n + width <= count ? n : count - width);
 }
 
-// The weights of windows n .. n + lanes / 2 - 1 of the chunk.
+// The kernel weights of a group of lanes / 2 windows, one lane per window.
 template <class V>
-void groupWeights(const ChunkExponentials& e, std::int32_t n, ChunkWeights& w) {
+struct GroupWeights {
+  typename V::Doubles centre, direct, diagonal;
+};
+
+template <class V>
+GroupWeights<V> groupWeights(const ChunkExponentials& e, std::int32_t n) {
   const typename V::Doubles one = V::broadcast(1.0), four = V::broadcast(4.0);
   const typename V::Doubles first = V::loadDoubles(e.first + n),
                             second = V::loadDoubles(e.second + n);
   const typename V::Doubles centre = one / ((second + first) * four + one);
-  V::storeTwice(w.centre + 2 * n, centre);
-  V::storeTwice(w.direct + 2 * n, first * centre);
-  V::storeTwice(w.diagonal + 2 * n, second * centre);
+  return {centre, first * centre, second * centre};
 }
 
 // Blue and red in 16-bit halves, green alone: sums of up to eight pixels stay
@@ -104,42 +100,41 @@ Channels<V> operator+(const Channels<V>& a, const Channels<V>& b) {
   return {V::add(a.blueRed, b.blueRed), V::add(a.green, b.green)};
 }
 
+// One channel of a vector of pixels: the centre value, the sum of the direct
+// neighbours and the sum of the diagonal ones.
 template <class V>
-typename V::Ints smoothChannel(typename V::Ints x, typename V::Ints direct,
-                               typename V::Ints diagonal, const double* centreWeights,
-                               const double* directWeights, const double* diagonalWeights) {
-  constexpr int half = V::lanes / 2;
-  const typename V::Doubles low = (V::lowDoubles(x) * V::loadDoubles(centreWeights) +
-                                   V::lowDoubles(direct) * V::loadDoubles(directWeights)) +
-                                  V::lowDoubles(diagonal) * V::loadDoubles(diagonalWeights);
-  const typename V::Doubles high =
-      (V::highDoubles(x) * V::loadDoubles(centreWeights + half) +
-       V::highDoubles(direct) * V::loadDoubles(directWeights + half)) +
-      V::highDoubles(diagonal) * V::loadDoubles(diagonalWeights + half);
+struct ChannelTerms {
+  typename V::Ints centre, direct, diagonal;
+};
+
+template <class V>
+typename V::Ints smoothChannel(const ChannelTerms<V>& c, const GroupWeights<V>& w) {
+  const typename V::Doubles low = (V::lowDoubles(c.centre) * V::lowPairs(w.centre) +
+                                   V::lowDoubles(c.direct) * V::lowPairs(w.direct)) +
+                                  V::lowDoubles(c.diagonal) * V::lowPairs(w.diagonal);
+  const typename V::Doubles high = (V::highDoubles(c.centre) * V::highPairs(w.centre) +
+                                    V::highDoubles(c.direct) * V::highPairs(w.direct)) +
+                                   V::highDoubles(c.diagonal) * V::highPairs(w.diagonal);
   return V::truncate(low, high);
 }
 
 template <class V>
 typename V::Ints smoothPixels(const Channels<V>& x, const Channels<V>& direct,
-                              const Channels<V>& diagonal, const ChunkWeights& w, std::int32_t p) {
+                              const Channels<V>& diagonal, const GroupWeights<V>& w) {
   const typename V::Ints low16 = V::constant(0xFFFF);
-  auto smooth = [&](typename V::Ints cx, typename V::Ints ca, typename V::Ints cg) {
-    return smoothChannel<V>(cx, ca, cg, w.centre + p, w.direct + p, w.diagonal + p);
-  };
-  const typename V::Ints blue =
-      smooth(V::bitAnd(x.blueRed, low16), V::bitAnd(direct.blueRed, low16),
-             V::bitAnd(diagonal.blueRed, low16));
-  const typename V::Ints red =
-      smooth(V::shiftRight(x.blueRed, 16), V::shiftRight(direct.blueRed, 16),
-             V::shiftRight(diagonal.blueRed, 16));
-  const typename V::Ints green = smooth(V::shiftRight(x.green, 8), V::shiftRight(direct.green, 8),
-                                        V::shiftRight(diagonal.green, 8));
-  return V::bitOr(V::bitOr(blue, V::shiftLeft(green, 8)), V::shiftLeft(red, 16));
+  const ChannelTerms<V> blue{V::bitAnd(x.blueRed, low16), V::bitAnd(direct.blueRed, low16),
+                             V::bitAnd(diagonal.blueRed, low16)};
+  const ChannelTerms<V> red{V::shiftRight(x.blueRed, 16), V::shiftRight(direct.blueRed, 16),
+                            V::shiftRight(diagonal.blueRed, 16)};
+  const ChannelTerms<V> green{V::shiftRight(x.green, 8), V::shiftRight(direct.green, 8),
+                              V::shiftRight(diagonal.green, 8)};
+  return V::bitOr(V::bitOr(smoothChannel<V>(blue, w), V::shiftLeft(smoothChannel<V>(green, w), 8)),
+                  V::shiftLeft(smoothChannel<V>(red, w), 16));
 }
 
-// Both output rows at columns c .. c + lanes - 1, which are p .. of the chunk.
+// Both output rows at columns c .. c + lanes - 1, the pixels of one group.
 template <class V>
-void smoothColumns(const SpatialRow& row, std::int32_t c, const ChunkWeights& w, std::int32_t p) {
+void smoothColumns(const SpatialRow& row, std::int32_t c, const GroupWeights<V>& w) {
   Channels<V> centre[4], sides[4];
   for (int k = 0; k < 4; ++k) {
     centre[k] = channelsOf<V>(row.input[k] + c);
@@ -148,7 +143,7 @@ void smoothColumns(const SpatialRow& row, std::int32_t c, const ChunkWeights& w,
   for (int k = 0; k < 2; ++k) {
     const Channels<V> direct = sides[k + 1] + (centre[k] + centre[k + 2]);
     const Channels<V> diagonal = sides[k] + sides[k + 2];
-    V::store(row.output[k] + c, smoothPixels<V>(centre[k + 1], direct, diagonal, w, p));
+    V::store(row.output[k] + c, smoothPixels<V>(centre[k + 1], direct, diagonal, w));
   }
 }
 
@@ -165,12 +160,8 @@ void smoothChunk(const SpatialRow& row, std::int32_t j, std::int32_t count) {
     e.first[n] = std::exp(e.first[n]);
     e.second[n] = std::exp(e.second[n]);
   }
-  // Each group's weights are laid out for its vector of pixels alone, so a
-  // group is smoothed before the next, which may overlap it, is weighed.
-  ChunkWeights w;
   coverChunk(count, group, [&](std::int32_t n) {
-    groupWeights<V>(e, n, w);
-    smoothColumns<V>(row, 2 * (j + n) - 1, w, 2 * n);
+    smoothColumns<V>(row, 2 * (j + n) - 1, groupWeights<V>(e, n));
   });
 }
 
