@@ -1,100 +1,29 @@
-// The floor under the frame procedure with both passes and default settings:
-// the work no implementation can skip. That is the two exponentials of every
-// spatial window, on the very arguments the filter meets in these frames, and
-// reading and writing the frames it must read and write once: the source and
-// the previous output in, the destination and the new history out, as two
-// copies of a frame.
+// The floor of the work (floor_work.h), each part timed on its own.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <cstring>
-
-#include "bench/bench_clip.h"
-#include "engine/frame_procedure.h"
-#include "engine/luma.h"
-#include "engine/temporal_pass.h"
-#include "instance/hosted_filter.h"
-#include "instance/lifecycle.h"
+#include "bench/floor_work.h"
 
 namespace {
 
-// The floor is the sum of the two, each timed on its own.
+// The floor is the sum of the two.
 enum Part { exponentials, frameCopies };
-
-// v * k and (2v) * k of every window of a luma plane.
-void appendArguments(const LumaPlane& luma, std::int32_t width, std::int32_t height,
-                     std::vector<double>& arguments) {
-  const double k = -1.0 / defaultSpatialIntensity;
-  for (std::int32_t i = 1; i < height / 2; ++i) {
-    for (std::int32_t j = 1; j < width / 2; ++j) {
-      std::uint32_t sum = 0, deviations = 0;
-      for (std::int32_t r = 2 * i - 2; r <= 2 * i + 1; ++r) {
-        for (std::int32_t c = 2 * j - 2; c <= 2 * j + 1; ++c) sum += luma.row(r)[c];
-      }
-      const auto mean = static_cast<std::int32_t>(sum >> 4);
-      for (std::int32_t r = 2 * i - 2; r <= 2 * i + 1; ++r) {
-        for (std::int32_t c = 2 * j - 2; c <= 2 * j + 1; ++c) {
-          const std::int32_t d = luma.row(r)[c] - mean;
-          deviations += static_cast<std::uint32_t>(d * d);
-        }
-      }
-      const std::uint32_t v = deviations >> 4;
-      arguments.push_back(static_cast<double>(v) * k);
-      arguments.push_back(static_cast<double>(2 * v) * k);
-    }
-  }
-}
-
-// The exponent arguments of each frame of the clip as the filter runs over it
-// the way denoiseRun does: a first round to settle the history, then the
-// round recorded. The spatial pass reads the temporal result's luma.
-std::vector<std::vector<double>> clipArguments(const Clip& clip, std::int32_t width,
-                                               std::int32_t height) {
-  HostedFilter filter;
-  filter.start(width, height, 4 * width);
-  const DenoiserInstance& in = filter.instance();
-  const FrameView geometry{nullptr, width, height, 4 * width};
-  std::vector<Pixel32> stage(clip[0].size()), destination(clip[0].size());
-  std::vector<std::uint8_t> lumaSource(static_cast<std::size_t>(in.lumaStride) * height),
-      lumaHistory(lumaSource.size()), lumaTemporal(lumaSource.size());
-  std::vector<std::uint32_t> grid(clip[0].size() / 4 + 1);
-  const LumaPlane now{lumaSource.data(), in.lumaStride}, before{lumaHistory.data(), in.lumaStride},
-      result{lumaTemporal.data(), in.lumaStride};
-  std::vector<std::vector<double>> arguments(clip.size());
-  for (int round = 0; round < 2; ++round) {
-    for (std::size_t f = 0; f < clip.size(); ++f) {
-      const FrameView source = geometry.over(const_cast<Pixel32*>(clip[f].data()));
-      const FrameView history = geometry.over(in.historyFrame);
-      computeLuma(source, now);
-      computeLuma(history, before);
-      temporalPass(source, history, geometry.over(stage.data()), now, before, &result,
-                   in.temporalThreshold, grid.data());
-      if (round == 1) appendArguments(result, width, height, arguments[f]);
-      filter.run(source.firstRow, destination.data());
-    }
-  }
-  return arguments;
-}
 
 void floor(benchmark::State& state) {
   const auto width = static_cast<std::int32_t>(state.range(0));
   const auto height = static_cast<std::int32_t>(state.range(1));
   const auto part = static_cast<Part>(state.range(2));
   const Clip& clip = benchClip(width, height);
-  const std::vector<std::vector<double>> arguments = clipArguments(clip, width, height);
+  const std::vector<std::vector<double>> arguments = floorArguments(clip, width, height);
   std::vector<double> results(arguments[0].size());
   std::vector<Pixel32> destination(clip[0].size()), history(clip[0].size());
-  const std::size_t frameBytes = sizeof(Pixel32) * clip[0].size();
   std::size_t frame = 0;
   for (auto _ : state) {
     const std::size_t f = frame++ % clip.size();
     if (part == exponentials) {
-      const std::vector<double>& a = arguments[f];
-      for (std::size_t n = 0; n < a.size(); ++n) results[n] = std::exp(a[n]);
+      floorExponentials(arguments[f], results);
       benchmark::DoNotOptimize(results.data());
     } else {
-      std::memcpy(destination.data(), clip[f].data(), frameBytes);
-      std::memcpy(history.data(), destination.data(), frameBytes);
+      floorCopies(clip[f], destination, history);
       benchmark::DoNotOptimize(history.data());
     }
   }

@@ -1,0 +1,77 @@
+// Milliseconds a frame for the frame procedure with default settings and for
+// the floor of its work, on the benchmark clip: a plain program, so that the
+// 32-bit Windows build, which has no Google Benchmark, is measured the same
+// way as the native one. Each figure is the best of several passes over the
+// clip, after a pass that settles the history and the caches.
+//
+//   tavik_frame_times [WIDTH HEIGHT]   (1920 1080 if not given)
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <functional>
+
+#include "bench/floor_work.h"
+#include "engine/kernels.h"
+#include "instance/hosted_filter.h"
+
+namespace {
+
+constexpr int passes = 5;
+
+// The best time of one pass over the clip's frames, divided by their number.
+double bestMsPerFrame(std::size_t frames, const std::function<void(std::size_t)>& work) {
+  double best = 0;
+  for (int pass = 0; pass <= passes; ++pass) {
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t f = 0; f < frames; ++f) work(f);
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    const double perFrame = took.count() / static_cast<double>(frames);
+    if (pass == 1 || (pass > 1 && perFrame < best)) best = perFrame;
+  }
+  return best;
+}
+
+int run(std::int32_t width, std::int32_t height) {
+  const Clip& clip = benchClip(width, height);
+  HostedFilter filter;
+  if (!filter.start(width, height, 4 * width)) {
+    std::fprintf(stderr, "tavik_frame_times: the filter refused to start for %dx%d\n", width,
+                 height);
+    return 1;
+  }
+  std::vector<Pixel32> destination(clip[0].size()), history(clip[0].size());
+  const double engine = bestMsPerFrame(clip.size(), [&](std::size_t f) {
+    filter.run(const_cast<Pixel32*>(clip[f].data()), destination.data());
+  });
+  const std::vector<std::vector<double>> arguments = floorArguments(clip, width, height);
+  std::vector<double> results(arguments[0].size());
+  const double exponentials =
+      bestMsPerFrame(clip.size(), [&](std::size_t f) { floorExponentials(arguments[f], results); });
+  const double copies = bestMsPerFrame(
+      clip.size(), [&](std::size_t f) { floorCopies(clip[f], destination, history); });
+  std::printf("engine %.2f ms (%s kernels)\n", engine, activeKernels().name);
+  std::printf("exponentials %.2f ms\ncopies %.2f ms\n", exponentials, copies);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 1 && argc != 3) {
+    std::fprintf(stderr, "usage: tavik_frame_times [WIDTH HEIGHT]\n");
+    return 2;
+  }
+  const long width = argc == 3 ? std::strtol(argv[1], nullptr, 10) : 1920;
+  const long height = argc == 3 ? std::strtol(argv[2], nullptr, 10) : 1080;
+  if (width < 4 || height < 4 || width > 16384 || height > 16384) {
+    std::fprintf(stderr, "tavik_frame_times: frame size out of range\n");
+    return 2;
+  }
+  try {
+    return run(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tavik_frame_times: %s\n", e.what());
+    return 1;
+  }
+}
