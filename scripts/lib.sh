@@ -36,3 +36,27 @@ build_sanitized() {
     -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
   cmake --build "$root/build-sanitize" -j "$(nproc)" >/dev/null
 }
+
+# The mingw-w64 cross compiler and 32-bit Wine, with the i386 architecture they need.
+ensure_windows_toolchain() {
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo dpkg --add-architecture i386
+    $sudo apt-get update -qq
+  fi
+  ensure_packages cmake make python3 libgtest-dev g++-mingw-w64-i686 binutils-mingw-w64-i686 \
+    wine wine32:i386 xvfb xauth
+}
+
+# The Windows tree in build-windows, configured against the native command
+# line, whose output the module's must equal (built first if missing).
+configure_windows() {
+  local root="$1"
+  local native_cli="$root/build/cli/tavik-denoise"
+  [ -x "$native_cli" ] || build_native "$root"
+  cmake -S "$root" -B "$root/build-windows" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
+    -DCMAKE_CROSSCOMPILING_EMULATOR=wine \
+    -DTAVIK_NATIVE_CLI="$native_cli" >/dev/null
+}
