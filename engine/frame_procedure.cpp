@@ -41,7 +41,7 @@ void processFrame(DenoiserInstance& instance, const FrameView& source,
 }
 
 void processFrame(DenoiserInstance& instance, const FrameView& source, Pixel32* destinationFirstRow,
-                  const EngineKernels& kernels) {
+                  const EngineKernels& kernels, FinishedRows* finished) {
   const bool temporalOn = instance.temporalEnabled != 0;
   const bool spatialOn = instance.spatialEnabled != 0;
   const FrameView destination = source.over(destinationFirstRow);
@@ -80,6 +80,7 @@ void processFrame(DenoiserInstance& instance, const FrameView& source, Pixel32* 
     std::int32_t final = ready;
     if (temporal) final = temporal->advance(final);
     if (spatial) final = spatial->advance(final);
+    const std::int32_t finishedBefore = stored;
     for (; stored < final; ++stored) {
       // With both passes off the filter hands the frame on unchanged.
       if (!temporalOn && !spatialOn && source.width > 0) {
@@ -88,5 +89,7 @@ void processFrame(DenoiserInstance& instance, const FrameView& source, Pixel32* 
       }
       std::memcpy(history.row(stored), destination.row(stored), rowSpan(source));
     }
+    if (finished && stored > finishedBefore)
+      finished->rowsFinished(finishedBefore, stored - finishedBefore);
   }
 }

@@ -9,6 +9,17 @@
 // frame. Every buffer used was allocated when the run started.
 void processFrame(DenoiserInstance& instance, const FrameView& source,
                   Pixel32* destinationFirstRow);
-// The same with a chosen kernel set.
+// Told of the destination's rows in order, each run as soon as it is final and
+// in the history, while it is still in the cache.
+class FinishedRows {
+ public:
+  virtual void rowsFinished(std::int32_t first, std::int32_t count) = 0;
+
+ protected:
+  ~FinishedRows() = default;
+};
+
+// The same with a chosen kernel set, and optionally someone to tell of the
+// rows as they are finished.
 void processFrame(DenoiserInstance& instance, const FrameView& source, Pixel32* destinationFirstRow,
-                  const EngineKernels& kernels);
+                  const EngineKernels& kernels, FinishedRows* finished = nullptr);

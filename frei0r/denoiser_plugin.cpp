@@ -5,9 +5,31 @@
 #include <limits>
 #include <stdexcept>
 
+#include "engine/frame_procedure.h"
+
 namespace {
 
 constexpr Pixel32 alphaMask = 0xFF000000u;
+
+// Gives each finished output row its input row's alpha.
+class AlphaRestorer final : public FinishedRows {
+ public:
+  AlphaRestorer(const Pixel32* in, Pixel32* out, std::int32_t width)
+      : in_(in), out_(out), width_(width) {}
+  void rowsFinished(std::int32_t first, std::int32_t count) override {
+    const std::size_t begin = static_cast<std::size_t>(first) * width_;
+    const std::size_t end = begin + static_cast<std::size_t>(count) * width_;
+    std::transform(out_ + begin, out_ + end, in_ + begin, out_ + begin,
+                   [](Pixel32 denoised, Pixel32 original) {
+                     return (denoised & ~alphaMask) | (original & alphaMask);
+                   });
+  }
+
+ private:
+  const Pixel32* in_;
+  Pixel32* out_;
+  std::int32_t width_;
+};
 
 std::int32_t dimension(unsigned value) {
   // A quarter of the int32 range keeps the pitch, 4 x width, representable.
@@ -36,8 +58,7 @@ void DenoiserPlugin::update(const std::uint32_t* in, std::uint32_t* out) {
   }
   parameters_.applyTo(filter_.instance());
   // The frame procedure only reads its source frame.
-  filter_.run(const_cast<Pixel32*>(in), out);
-  std::transform(out, out + pixels, in, out, [](Pixel32 denoised, Pixel32 original) {
-    return (denoised & ~alphaMask) | (original & alphaMask);
-  });
+  AlphaRestorer restorer(in, out, width_);
+  processFrame(filter_.instance(), {const_cast<Pixel32*>(in), width_, height_, 4 * width_}, out,
+               activeKernels(), &restorer);
 }

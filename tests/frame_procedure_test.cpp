@@ -1,3 +1,5 @@
+#include "engine/frame_procedure.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -49,6 +51,68 @@ TEST(FrameProcedureTest, RoutingLeavesUnusedBuffersAlone) {
     EXPECT_EQ(in.lumaHistory[0] != 0x33, c.lumaHistoryTouched);
     EXPECT_EQ(std::memcmp(in.historyFrame, destination.memory().data(), 480), 0)
         << "history is the output";
+  }
+}
+
+// Rows told as finished come in order, once each, already with their final
+// values and in the history: a front end may finish them there and then.
+class RowRecorder final : public FinishedRows {
+ public:
+  RowRecorder(TestFrame& destination, const std::vector<Pixel32>& final, const Pixel32* history)
+      : destination_(destination), final_(final), history_(history) {}
+  void rowsFinished(std::int32_t first, std::int32_t count) override {
+    ASSERT_EQ(first, next_);
+    ASSERT_GT(count, 0);
+    const auto width = static_cast<std::size_t>(destination_.width());
+    for (std::int32_t y = first; y < first + count; ++y) {
+      const Pixel32* row = destination_.view().row(y);
+      EXPECT_EQ(std::memcmp(row, final_.data() + y * width, 4 * width), 0) << "row " << y;
+      EXPECT_EQ(std::memcmp(row, history_ + y * width, 4 * width), 0) << "history row " << y;
+    }
+    next_ = first + count;
+  }
+  std::int32_t next() const { return next_; }
+
+ private:
+  TestFrame& destination_;
+  const std::vector<Pixel32>& final_;
+  const Pixel32* history_;
+  std::int32_t next_ = 0;
+};
+
+TEST(FrameProcedureTest, FinishedRowsAreFinalInOrderAndInTheHistory) {
+  struct Case {
+    std::int32_t width, height;
+    bool temporal, spatial;
+  };
+  const Case cases[] = {{9, 1, true, true},    {6, 3, true, true},    {13, 17, true, true},
+                        {20, 40, true, false}, {20, 40, false, true}, {20, 40, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + ", temporal " +
+                 (c.temporal ? "on" : "off") + ", spatial " + (c.spatial ? "on" : "off"));
+    std::mt19937 random(11);
+    TestFrame first(c.width, c.height), second(c.width, c.height);
+    fillRandom(first, random);
+    fillRandom(second, random);
+    std::vector<Pixel32> final;
+    {
+      HostedFilter reference;
+      ASSERT_TRUE(reference.start(c.width, c.height, 4 * c.width));
+      setSwitches(reference, c.temporal, c.spatial);
+      TestFrame out(c.width, c.height);
+      reference.run(first.view().firstRow, out.view().firstRow);
+      reference.run(second.view().firstRow, out.view().firstRow);
+      final = out.pixels();
+    }
+    HostedFilter filter;
+    ASSERT_TRUE(filter.start(c.width, c.height, 4 * c.width));
+    setSwitches(filter, c.temporal, c.spatial);
+    TestFrame destination(c.width, c.height);
+    filter.run(first.view().firstRow, destination.view().firstRow);
+    RowRecorder recorder(destination, final, filter.instance().historyFrame);
+    processFrame(filter.instance(), second.view(), destination.view().firstRow, activeKernels(),
+                 &recorder);
+    EXPECT_EQ(recorder.next(), c.height);
   }
 }
 
