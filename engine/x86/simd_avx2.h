@@ -79,11 +79,11 @@ struct Avx2 {
     return _mm256_castps_si256(
         _mm256_shuffle_ps(_mm256_castpd_ps(l), _mm256_castpd_ps(h), _MM_SHUFFLE(2, 0, 2, 0)));
   }
-  // Stores a group pair in lane order.
   // From one value per window of two pixel lanes, the values for the lanes
   // that lowDoubles and highDoubles take.
   static Doubles lowPairs(Doubles v) { return _mm256_unpacklo_pd(v, v); }
   static Doubles highPairs(Doubles v) { return _mm256_unpackhi_pd(v, v); }
+  // Stores a group pair in lane order.
   static void storeLanes(double* p, Doubles low, Doubles high) {
     _mm256_storeu_pd(p, _mm256_permute2f128_pd(low, high, 0x20));
     _mm256_storeu_pd(p + 4, _mm256_permute2f128_pd(low, high, 0x31));
