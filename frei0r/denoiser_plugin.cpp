@@ -57,7 +57,9 @@ void DenoiserPlugin::update(const std::uint32_t* in, std::uint32_t* out) {
     in = inputCopy_.data();
   }
   parameters_.applyTo(filter_.instance());
-  // The frame procedure only reads its source frame.
+  // The run procedure's own work, called directly so that each row gets its
+  // alpha back while it is in the cache; the frame procedure only reads its
+  // source frame.
   AlphaRestorer restorer(in, out, width_);
   processFrame(filter_.instance(), {const_cast<Pixel32*>(in), width_, height_, 4 * width_}, out,
                activeKernels(), &restorer);
