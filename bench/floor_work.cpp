@@ -1,8 +1,8 @@
 #include "bench/floor_work.h"
 
-#include <cmath>
 #include <cstring>
 
+#include "engine/exponential.h"
 #include "engine/luma.h"
 #include "engine/temporal_pass.h"
 #include "instance/hosted_filter.h"
@@ -68,7 +68,7 @@ std::vector<std::vector<double>> floorArguments(const Clip& clip, std::int32_t w
 }
 
 void floorExponentials(const std::vector<double>& arguments, std::vector<double>& results) {
-  for (std::size_t n = 0; n < arguments.size(); ++n) results[n] = std::exp(arguments[n]);
+  for (std::size_t n = 0; n < arguments.size(); ++n) results[n] = exponential(arguments[n]);
 }
 
 void floorCopies(const std::vector<Pixel32>& frame, std::vector<Pixel32>& destination,

@@ -1,6 +1,5 @@
 // The spatial pass's kernels in plain scalar code: the reference for the others.
-#include <cmath>
-
+#include "engine/exponential.h"
 #include "engine/kernels.h"
 
 namespace {
@@ -12,8 +11,8 @@ struct KernelWeights {
 };
 
 KernelWeights kernelWeights(std::uint32_t variance, double k) {
-  const double e1 = std::exp(static_cast<double>(variance) * k);
-  const double e2 = std::exp(static_cast<double>(2 * variance) * k);
+  const double e1 = exponential(static_cast<double>(variance) * k);
+  const double e2 = exponential(static_cast<double>(2 * variance) * k);
   const double centre = 1.0 / ((e2 + e1) * 4.0 + 1.0);
   return {centre, e1 * centre, e2 * centre};
 }

@@ -9,8 +9,7 @@
 // out twice, with the same result; each exponential is still called once.
 #pragma once
 
-#include <cmath>
-
+#include "engine/exponential.h"
 #include "engine/kernels.h"
 
 namespace {
@@ -157,8 +156,8 @@ void smoothChunk(const SpatialRow& row, std::int32_t j, std::int32_t count) {
     exponentArguments<V>(row, j + n, k, e.first + n, e.second + n);
   });
   for (std::int32_t n = 0; n < count; ++n) {
-    e.first[n] = std::exp(e.first[n]);
-    e.second[n] = std::exp(e.second[n]);
+    e.first[n] = exponential(e.first[n]);
+    e.second[n] = exponential(e.second[n]);
   }
   coverChunk(count, group, [&](std::int32_t n) {
     smoothColumns<V>(row, 2 * (j + n) - 1, groupWeights<V>(e, n));
