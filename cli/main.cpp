@@ -3,15 +3,29 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/errors.h"
+#include "cli/file_identity.h"
 #include "cli/interrupt_cleanup.h"
 #include "cli/options.h"
 #include "cli/raw_job.h"
 #include "cli/video_job.h"
 
 namespace {
+
+// Every file the run writes, against every file it reads.
+void refuseToReplaceInputs(const Options& options) {
+  const std::string& compare = options.video.comparePath;
+  for (const auto& [written, role] :
+       {std::pair{options.output, "output"}, std::pair{compare, "comparison picture"}}) {
+    if (written.empty()) continue;
+    refuseToReplace(written, role, options.input, "input");
+    refuseToReplace(written, role, options.video.referencePath, "reference");
+  }
+  if (!compare.empty()) refuseToReplace(compare, "comparison picture", options.output, "output");
+}
 
 int fail(const char* message, int status) {
   std::fprintf(stderr, "tavik-denoise: %s\n", message);
@@ -27,6 +41,7 @@ int main(int argc, char** argv) {
       std::fputs(usageText, stdout);
       return 0;
     }
+    refuseToReplaceInputs(options);
     installInterruptCleanup();
     if (options.raw()) {
       denoiseRawFrames(options);

@@ -109,6 +109,16 @@ TEST_F(CliTest, PresetThenOverridesThroughPipes) {
   EXPECT_NE(expected, frames);
 }
 
+// The raw form replaces outputs without --overwrite, but never its input.
+TEST_F(CliTest, RawOutputNeverReplacesItsInput) {
+  const std::string frames = rawFrames(4, 4, 2);
+  writeFile(path("in.raw"), frames);
+  EXPECT_EQ(run({"--raw", "4x4", path("in.raw"), path("./in.raw")}), 2);
+  EXPECT_NE(errors().find("is the input"), std::string::npos) << errors();
+  EXPECT_EQ(readFile(path("in.raw")), frames);
+  EXPECT_EQ(run({"--raw", "4x4", "/dev/null", "/dev/null"}), 0) << errors();
+}
+
 // A device is written in place, never replaced by a renamed file.
 TEST_F(CliTest, DeviceOutputStaysADevice) {
   writeFile(path("in.raw"), rawFrames(4, 4, 2));

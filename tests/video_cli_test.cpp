@@ -261,6 +261,43 @@ TEST_F(VideoCliTest, BadInputGetsOneLineAndLeavesNothing) {
   EXPECT_EQ(readFile(path("taken.mkv")), "someone's file");
 }
 
+// Whatever the spelling, a file the run reads is never the one it writes.
+TEST_F(VideoCliTest, OutputNeverReplacesAnInput) {
+  const std::string original = readFile(clips()["short.mkv"]);
+  writeFile(path("orig.mkv"), original);
+  writeFile(path("clean.mkv"), original);
+  ASSERT_EQ(symlink("orig.mkv", path("link.mkv").c_str()), 0);
+  ASSERT_EQ(link(path("orig.mkv").c_str(), path("hard.mkv").c_str()), 0);
+  struct Case {
+    std::string arguments;  // run in the test's folder
+    std::string message;
+  };
+  const Case cases[] = {
+      {"orig.mkv orig.mkv", "output 'orig.mkv' is the input"},
+      {"orig.mkv ./orig.mkv", "is the input"},
+      {"orig.mkv ../$(basename $PWD)/orig.mkv", "is the input"},
+      {"orig.mkv link.mkv", "is the input"},
+      {"link.mkv orig.mkv", "is the input"},
+      {"orig.mkv hard.mkv", "is the input"},
+      {"orig.mkv out.mkv --compare ./orig.mkv", "comparison picture './orig.mkv' is the input"},
+      {"orig.mkv out.mkv --compare out.mkv", "is the output"},
+      {"orig.mkv out.mkv --compare c.png --reference c.png", "is the reference"},
+      {"orig.mkv clean.mkv --reference clean.mkv", "output 'clean.mkv' is the reference"},
+  };
+  const std::vector<std::string> before = folderContents();
+  for (const Case& c : cases) {
+    for (const char* overwrite : {"", " --overwrite"}) {
+      const std::string line = "cd " + shellQuoted(folder()) + " && " + shellQuoted(TAVIK_CLI) +
+                               " " + c.arguments + overwrite;
+      EXPECT_EQ(runShell(line), 2) << line;
+      EXPECT_NE(errors().find(c.message), std::string::npos) << line << "\n-> " << errors();
+      EXPECT_EQ(folderContents(), before) << line;
+    }
+  }
+  EXPECT_TRUE(readFile(path("orig.mkv")) == original);
+  EXPECT_TRUE(readFile(path("clean.mkv")) == original);
+}
+
 // A write that fails half-way (the disk is full) is reported and cleaned up.
 TEST_F(VideoCliTest, FullDiskLeavesNothing) {
   const std::string disk = path("disk");
