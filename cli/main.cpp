@@ -9,6 +9,7 @@
 #include "cli/errors.h"
 #include "cli/file_identity.h"
 #include "cli/interrupt_cleanup.h"
+#include "cli/notices.h"
 #include "cli/options.h"
 #include "cli/raw_job.h"
 #include "cli/video_job.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     refuseToReplaceInputs(options);
+    showNotices(!options.quiet);
     installInterruptCleanup();
     if (options.raw()) {
       denoiseRawFrames(options);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <utility>
 
 #include "cli/errors.h"
 
@@ -14,6 +15,12 @@ bool copied(AVMediaType type) {
   return type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_SUBTITLE;
 }
 
+// HDR metadata, as frames carry it and as streams do (the same records).
+constexpr std::pair<AVFrameSideDataType, AVPacketSideDataType> hdrSideData[] = {
+    {AV_FRAME_DATA_MASTERING_DISPLAY_METADATA, AV_PKT_DATA_MASTERING_DISPLAY_METADATA},
+    {AV_FRAME_DATA_CONTENT_LIGHT_LEVEL, AV_PKT_DATA_CONTENT_LIGHT_LEVEL},
+};
+
 void copySideData(const AVStream& from, AVStream& to) {
   for (int i = 0; i < from.nb_side_data; ++i) {
     const AVPacketSideData& item = from.side_data[i];
@@ -24,6 +31,19 @@ void copySideData(const AVStream& from, AVStream& to) {
 }
 
 }  // namespace
+
+void carryHdrSideData(const AVFrame& decoded, AVFrame& picture) {
+  for (const AVFrameSideDataType type :
+       {AV_FRAME_DATA_MASTERING_DISPLAY_METADATA, AV_FRAME_DATA_CONTENT_LIGHT_LEVEL,
+        AV_FRAME_DATA_DYNAMIC_HDR_PLUS}) {
+    av_frame_remove_side_data(&picture, type);
+    const AVFrameSideData* item = av_frame_get_side_data(&decoded, type);
+    if (item == nullptr) continue;
+    AVFrameSideData* copy = av_frame_new_side_data(&picture, type, item->size);
+    if (copy == nullptr) throw std::bad_alloc();
+    std::memcpy(copy->data, item->data, item->size);
+  }
+}
 
 MediaOutput::MediaOutput(const std::string& path, bool overwrite, const AVOutputFormat& container,
                          const EncoderChoice& encoder, const MediaInput& input)
@@ -48,8 +68,24 @@ MediaOutput::MediaOutput(const std::string& path, bool overwrite, const AVOutput
   encoder_ = openEncoder(encoder, input, (container.flags & AVFMT_GLOBALHEADER) != 0);
   addVideoStream(input);
   addCopiedStreams(input);
+}
+
+// The header waits for the first picture: HDR metadata that the video's own
+// bitstream carries shows only on decoded frames, and the container keeps it
+// in the stream's description.
+void MediaOutput::start(const AVFrame* first) {
+  for (const auto& [frameType, streamType] : hdrSideData) {
+    const AVFrameSideData* item = first ? av_frame_get_side_data(first, frameType) : nullptr;
+    if (item == nullptr || av_stream_get_side_data(videoStream_, streamType, nullptr)) continue;
+    std::uint8_t* copy = av_stream_new_side_data(videoStream_, streamType, item->size);
+    if (copy == nullptr) throw std::bad_alloc();
+    std::memcpy(copy, item->data, item->size);
+  }
   const int code = avformat_write_header(format_.get(), nullptr);
   if (code < 0) writeFailed(code);
+  started_ = true;
+  for (PacketPtr& packet : waiting_) mux(*packet);
+  waiting_.clear();
 }
 
 void MediaOutput::addVideoStream(const MediaInput& input) {
@@ -94,6 +130,7 @@ void MediaOutput::addCopiedStreams(const MediaInput& input) {
 }
 
 void MediaOutput::writeVideo(const AVFrame& picture) {
+  if (!started_) start(&picture);
   const int code = avcodec_send_frame(encoder_.get(), &picture);
   if (code < 0) {
     throw IoError("cannot encode frame " + std::to_string(framesWritten_) + " for '" +
@@ -111,10 +148,17 @@ void MediaOutput::copyPacket(AVPacket& packet) {
   av_packet_rescale_ts(&packet, inputTimeBase_[index], to.time_base);
   packet.stream_index = to.index;
   packet.pos = -1;
-  mux(packet);
+  if (started_) {
+    mux(packet);
+    return;
+  }
+  PacketPtr kept = newPacket();
+  if (av_packet_ref(kept.get(), &packet) < 0) throw std::bad_alloc();
+  waiting_.push_back(std::move(kept));
 }
 
 void MediaOutput::finish() {
+  if (!started_) start(nullptr);
   avcodec_send_frame(encoder_.get(), nullptr);  // the frames it still holds
   drainEncoder();
   const int code = av_write_trailer(format_.get());

@@ -20,7 +20,8 @@ class MediaOutput {
 
   const AVCodecContext& encoder() const { return *encoder_; }
 
-  // A picture in the encoder's format, its pts in the input stream's time base.
+  // A picture in the encoder's format, its pts in the input stream's time
+  // base, with the input frame's HDR side data.
   void writeVideo(const AVFrame& picture);
   // A packet of the input; dropped when its stream is not copied.
   void copyPacket(AVPacket& packet);
@@ -28,6 +29,7 @@ class MediaOutput {
   void finish();
 
  private:
+  void start(const AVFrame* first);
   void addCopiedStreams(const MediaInput& input);
   void addVideoStream(const MediaInput& input);
   void drainEncoder();
@@ -46,5 +48,11 @@ class MediaOutput {
   std::vector<int> copiedIndex_;  // input stream -> output stream, -1 when not copied
   std::vector<AVRational> inputTimeBase_;
   PacketPtr encoded_;
+  bool started_ = false;            // the header is written
+  std::vector<PacketPtr> waiting_;  // copied packets that came before the header
   std::int64_t framesWritten_ = 0;
 };
+
+// The HDR metadata of a decoded frame (mastering display, content light,
+// dynamic HDR10+), in place of what `picture` had.
+void carryHdrSideData(const AVFrame& decoded, AVFrame& picture);

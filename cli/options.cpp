@@ -24,6 +24,7 @@ const char* const usageText =
     "video files:\n"
     "  --crf N            quality of the encoder's constant-rate mode (default 18)\n"
     "  --codec NAME       FFmpeg video encoder (default libx264)\n"
+    "  --pix-fmt NAME     the output's pixel format (default: an 8-bit one like the input's)\n"
     "  --lossless         FFV1 in .mkv or .avi: exact 8-bit RGB\n"
     "  --compare FILE.png one frame, input left and output right\n"
     "  --compare-frame N  the frame for --compare, counted from 0 (default 0)\n"
@@ -177,6 +178,8 @@ bool parseVideoOption(const std::string& option, Arguments& arguments, VideoOpti
     v.crf = parseCrf(arguments.valueOf(option));
   } else if (option == "--codec") {
     v.codec = arguments.valueOf(option);
+  } else if (option == "--pix-fmt") {
+    v.pixelFormat = arguments.valueOf(option);
   } else if (option == "--lossless") {
     v.lossless = true;
   } else if (option == "--compare") {
@@ -198,8 +201,9 @@ void checkVideoOptions(const Options& options, const std::string& firstVideoOpti
     throw UsageError(firstVideoOption + " is for video files; it cannot be used with --raw");
   if (compareFrameGiven && v.comparePath.empty())
     throw UsageError("--compare-frame needs --compare FILE.png");
-  if (v.lossless && (v.crf || !v.codec.empty()))
-    throw UsageError("--lossless writes FFV1 and cannot be combined with --codec or --crf");
+  if (v.lossless && (v.crf || !v.codec.empty() || !v.pixelFormat.empty()))
+    throw UsageError(
+        "--lossless writes FFV1 in bgr0 and cannot be combined with --codec, --crf or --pix-fmt");
   if (!options.raw() && options.output == "-")
     throw UsageError("a video OUTPUT must be a file name: its extension chooses the container");
 }

@@ -11,6 +11,7 @@
 struct VideoOptions {
   std::optional<double> crf;  // --crf; the encoder's own scale
   std::string codec;          // --codec; empty for the default
+  std::string pixelFormat;    // --pix-fmt; empty for an 8-bit one chosen from the input
   bool lossless = false;      // FFV1, exact 8-bit RGB
   std::string comparePath;    // --compare FILE.png; empty for none
   std::int64_t compareFrame = 0;

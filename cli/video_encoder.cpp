@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "cli/errors.h"
 #include "cli/frame_converter.h"
@@ -54,13 +55,62 @@ bool takesFormat(const AVCodec& codec, AVPixelFormat format) {
   return false;
 }
 
+const AVPixFmtDescriptor& describe(AVPixelFormat format) { return *av_pix_fmt_desc_get(format); }
+
+// The input's chroma layout in 8 bits: planar, the same subsampling, RGB or not.
+bool sameLayoutIn8Bits(AVPixelFormat candidate, AVPixelFormat input) {
+  const AVPixFmtDescriptor& c = describe(candidate);
+  const AVPixFmtDescriptor& i = describe(input);
+  const auto rgb = [](const AVPixFmtDescriptor& d) { return (d.flags & AV_PIX_FMT_FLAG_RGB) != 0; };
+  return c.comp[0].depth == 8 && (c.flags & AV_PIX_FMT_FLAG_PLANAR) != 0 &&
+         c.log2_chroma_w == i.log2_chroma_w && c.log2_chroma_h == i.log2_chroma_h &&
+         c.nb_components == i.nb_components && rgb(c) == rgb(i);
+}
+
+// The encoder's formats of at most 8 bits a component; all of them if none is.
+std::vector<AVPixelFormat> eightBitFormats(const AVCodec& codec) {
+  std::vector<AVPixelFormat> all;
+  std::vector<AVPixelFormat> narrow;
+  for (const AVPixelFormat* f = codec.pix_fmts; *f != AV_PIX_FMT_NONE; ++f) {
+    all.push_back(*f);
+    if (componentBits(*f) <= 8) narrow.push_back(*f);
+  }
+  std::vector<AVPixelFormat>& chosen = narrow.empty() ? all : narrow;
+  chosen.push_back(AV_PIX_FMT_NONE);
+  return chosen;
+}
+
+// The filter delivers 8 bits a component: more would only be stored, not kept.
 AVPixelFormat encoderFormat(const EncoderChoice& choice, AVPixelFormat input) {
   const AVCodec& codec = *choice.codec;
   if (choice.lossless) return AV_PIX_FMT_BGR0;  // exactly the filter's frames
-  if (takesFormat(codec, input)) return input;
-  if (codec.pix_fmts == nullptr || takesFormat(codec, AV_PIX_FMT_YUV420P))
-    return AV_PIX_FMT_YUV420P;
-  return avcodec_find_best_pix_fmt_of_list(codec.pix_fmts, input, 0, nullptr);
+  if (choice.pixelFormat != AV_PIX_FMT_NONE) return choice.pixelFormat;
+  if (codec.pix_fmts == nullptr) return AV_PIX_FMT_YUV420P;
+  const std::vector<AVPixelFormat> formats = eightBitFormats(codec);
+  const auto has = [&](AVPixelFormat f) {
+    return std::find(formats.begin(), formats.end() - 1, f) != formats.end() - 1;
+  };
+  if (has(input)) return input;
+  for (AVPixelFormat f : formats) {
+    if (f != AV_PIX_FMT_NONE && sameLayoutIn8Bits(f, input)) return f;
+  }
+  if (has(AV_PIX_FMT_YUV420P)) return AV_PIX_FMT_YUV420P;
+  return avcodec_find_best_pix_fmt_of_list(formats.data(), input, 0, nullptr);
+}
+
+AVPixelFormat choosePixelFormat(const AVCodec& codec, const std::string& name) {
+  if (name.empty()) return AV_PIX_FMT_NONE;
+  const AVPixelFormat format = av_get_pix_fmt(name.c_str());
+  if (format == AV_PIX_FMT_NONE)
+    throw UsageError("--pix-fmt " + quoted(name) + ": no such pixel format");
+  if (codec.pix_fmts != nullptr && !takesFormat(codec, format)) {
+    std::string taken;
+    for (const AVPixelFormat* f = codec.pix_fmts; *f != AV_PIX_FMT_NONE; ++f) {
+      taken += std::string(taken.empty() ? "" : ", ") + av_get_pix_fmt_name(*f);
+    }
+    throw UsageError("--pix-fmt " + name + ": " + codec.name + " takes " + taken);
+  }
+  return format;
 }
 
 // YUV written from RGB gets a stated matrix, BT.709, so players need not guess.
@@ -107,7 +157,8 @@ EncoderChoice chooseEncoder(const VideoOptions& options, const AVOutputFormat& c
     throw UsageError(std::string("the ") + container.name + " container cannot hold " + name +
                      " video" + (options.lossless ? ": --lossless needs .mkv or .avi" : ""));
   }
-  return {codec, chooseCrf(*codec, options.crf), options.lossless};
+  return {codec, chooseCrf(*codec, options.crf), options.lossless,
+          choosePixelFormat(*codec, options.pixelFormat)};
 }
 
 CodecContextPtr openEncoder(const EncoderChoice& choice, const MediaInput& input,
@@ -151,4 +202,13 @@ FramePtr newEncoderPicture(const AVCodecContext& encoder) {
   picture->chroma_location = encoder.chroma_sample_location;
   picture->sample_aspect_ratio = encoder.sample_aspect_ratio;
   return picture;
+}
+
+int componentBits(AVPixelFormat format) {
+  const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
+  int bits = 0;
+  for (int i = 0; descriptor != nullptr && i < descriptor->nb_components; ++i) {
+    bits = std::max(bits, descriptor->comp[i].depth);
+  }
+  return bits;
 }

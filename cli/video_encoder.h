@@ -13,20 +13,26 @@ struct EncoderChoice {
   const AVCodec* codec;
   std::optional<double> crf;  // only for encoders that have a constant-rate mode
   bool lossless;
+  AVPixelFormat pixelFormat;  // the user's --pix-fmt; AV_PIX_FMT_NONE to choose
 };
 
 // The container that OUTPUT's extension names. Throws UsageError.
 const AVOutputFormat& containerFor(const std::string& path);
 
 // Throws UsageError for an unknown encoder, one that is not for video, one the
-// container cannot hold, or a --crf that the encoder cannot take.
+// container cannot hold, or a --crf or --pix-fmt that the encoder cannot take.
 EncoderChoice chooseEncoder(const VideoOptions& options, const AVOutputFormat& container);
 
 // The encoder set up for the input's video: size, aspect, rate, time base and
-// colour description; the input's pixel format where the encoder takes it.
+// colour description. Unless the user chose one, the pixel format is an 8-bit
+// one (the filter's precision) with the input's chroma layout where the
+// encoder takes it.
 // Throws IoError when the encoder refuses.
 CodecContextPtr openEncoder(const EncoderChoice& choice, const MediaInput& input,
                             bool globalHeader);
 
 // A picture in the encoder's format, with its colour description.
 FramePtr newEncoderPicture(const AVCodecContext& encoder);
+
+// The largest number of bits a component of the format has.
+int componentBits(AVPixelFormat format);

@@ -10,10 +10,15 @@
 #include "cli/library_errors.h"
 #include "cli/media_input.h"
 #include "cli/media_output.h"
+#include "cli/notices.h"
 #include "cli/progress_line.h"
 #include "cli/psnr_meter.h"
 #include "cli/side_by_side.h"
 #include "cli/video_encoder.h"
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
 #include "instance/hosted_filter.h"
 
 namespace {
@@ -37,6 +42,18 @@ std::string decibelText(double decibels) {
   char text[32];
   std::snprintf(text, sizeof text, "%.2f dB", decibels);
   return text;
+}
+
+// The filter sees 8 bits a component: more in the input is lost, and more in
+// the output holds no more than 8.
+void tellPrecision(const MediaInput& input, const AVCodecContext& encoder) {
+  const int bits = componentBits(input.decoder().pix_fmt);
+  if (bits <= 8) return;
+  const std::string written = av_get_pix_fmt_name(encoder.pix_fmt);
+  notice("input '" + input.path() + "' has " + std::to_string(bits) +
+         " bits per component and the filter works in 8: the output is " + written +
+         (componentBits(encoder.pix_fmt) > 8 ? ", with 8-bit precision"
+                                             : " (--pix-fmt chooses another)"));
 }
 
 // A clean version of the clip, decoded in step with the input, against which
@@ -130,6 +147,7 @@ class VideoJob {
         progress_(std::in_place, !options.quiet, input_.expectedFrames()) {
     if (!options.video.referencePath.empty()) quality_.emplace(options.video.referencePath, input_);
     if (!options.video.comparePath.empty()) comparison_.emplace(options.video, options.overwrite);
+    tellPrecision(input_, output_.encoder());
     applySettings(options.settings, filter_.instance());
     // Both frames come from one allocator for one size, so they share a pitch.
     if (!filter_.start(width_, height_, source_->linesize[0])) {
@@ -166,6 +184,7 @@ class VideoJob {
     // The encoder may still hold the previous picture.
     if (av_frame_make_writable(encoded_.get()) < 0) throw std::bad_alloc();
     fromFilter_.convert(*denoised_, *encoded_);
+    carryHdrSideData(*decoded_, *encoded_);
     encoded_->pts = decoded_->best_effort_timestamp;
     output_.writeVideo(*encoded_);
     ++frames_;

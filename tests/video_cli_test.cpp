@@ -62,6 +62,10 @@ class Clips {
     const Clips& c = *this;
     const std::string pattern = "testsrc2=size=128x96:rate=25:duration=1";
     const std::string noise = "noise=alls=20:allf=t+u:all_seed=7";
+    const std::string hdr10 =
+        "log-level=error:hdr10=1:master-display=G(13250,34500)B(7500,3000)R(34000,16000)"
+        "WP(15635,16450)L(10000000,1):max-cll=1000,400:colorprim=bt2020:transfer=smpte2084:"
+        "colormatrix=bt2020nc";
     writeFile(c["titles.srt"], "1\n00:00:00,000 --> 00:00:00,500\nhello\n");
     const bool made =
         // Lossless noisy video (exact 8-bit RGB) with audio and subtitles.
@@ -90,6 +94,11 @@ class Clips {
               c["plain.mp4"]}) &&
         make({"-f", "lavfi", "-i", "sine=duration=1", c["tone.wav"]}) &&
         make({"-f", "lavfi", "-i", pattern, "-c:v", "mpeg4", c["mpeg4.avi"]}) &&
+        // HDR10 in 10-bit HEVC: the metadata travels in the bitstream only.
+        make({"-f", "lavfi", "-i", "testsrc2=size=128x96:rate=25:duration=0.4", "-c:v", "libx265",
+              "-pix_fmt", "yuv420p10le", "-x265-params", hdr10, c["hdr10.mp4"]}) &&
+        make({"-f", "lavfi", "-i", "testsrc2=size=128x96:rate=25:duration=0.4", "-c:v", "prores_ks",
+              "-pix_fmt", "yuv422p10le", c["prores.mov"]}) &&
         make({"-f", "lavfi", "-i", pattern, "-vf", noise, "-c:v", "ffv1", "-level", "3",
               "-slicecrc", "1", "-pix_fmt", "bgr0", c["checked.mkv"]});
     if (!made) return false;
@@ -377,6 +386,49 @@ TEST_F(VideoCliTest, EncoderDefaultsAndChoices) {
           << shown;
     }
   }
+}
+
+// The filter keeps 8 bits a component: the output says so in its pixel format
+// unless asked otherwise, and keeps the colour tags and the HDR metadata.
+TEST_F(VideoCliTest, HighBitDepthIsWrittenIn8BitsWithItsHdrMetadata) {
+  struct Case {
+    std::string input;
+    std::string output;
+    std::vector<std::string> options;
+    std::string description;  // ffprobe's lines for the output's video stream
+    bool hdr;
+  };
+  const std::string hdrColour =
+      "color_space=bt2020nc\ncolor_transfer=smpte2084\ncolor_primaries=bt2020\n";
+  const Case cases[] = {
+      {"hdr10.mp4", "out.mkv", {}, "pix_fmt=yuv420p\n" + hdrColour, true},
+      {"hdr10.mp4", "out.mp4", {}, "pix_fmt=yuv420p\n" + hdrColour, true},
+      {"hdr10.mp4",
+       "out.mkv",
+       {"--pix-fmt", "yuv420p10le"},
+       "pix_fmt=yuv420p10le\n" + hdrColour,
+       true},
+      {"prores.mov", "out.mov", {}, "pix_fmt=yuv422p\n", false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {clips()[c.input], path(c.output), "--overwrite"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const std::string shown = commandLine("tavik-denoise", arguments);
+    ASSERT_EQ(denoise(arguments), 0) << shown << "\n" << errors();
+    EXPECT_NE(errors().find("has 10 bits per component and the filter works in 8"),
+              std::string::npos)
+        << shown << "\n"
+        << errors();
+    const std::string description =
+        probeVideo(path(c.output), {"pix_fmt", "color_space", "color_transfer", "color_primaries"});
+    EXPECT_EQ(description.substr(0, c.description.size()), c.description) << shown;
+    const std::string sideData = probeVideo(path(c.output), {"side_data_type", "max_content"});
+    for (const std::string item : {"Mastering display metadata", "max_content=1000"}) {
+      EXPECT_EQ(sideData.find(item) != std::string::npos, c.hdr) << shown << "\n" << sideData;
+    }
+  }
+  ASSERT_EQ(denoise({clips()["yuv444.mkv"], path("plain.mkv")}), 0) << errors();
+  EXPECT_EQ(errors(), "");
 }
 
 TEST_F(VideoCliTest, ProgressOnlyOnATerminal) {
