@@ -1,16 +1,24 @@
 // The frei0r entry points. Each catches everything: no exception may reach the
 // host, which is C. A failed construction returns no instance, which hosts
-// report; other failures leave the output frame as it was.
+// report; other failures leave the output frame as it was. A call that comes
+// while another is inside the same instance is refused.
 #include <cstdio>
 #include <exception>
 
 #include "frei0r/denoiser_plugin.h"
 #include "frei0r/frei0r_api.h"
 #include "frei0r/plugin_parameters.h"
+#include "frei0r/reentry_guard.h"
 
 namespace {
 
-DenoiserPlugin* plugin(f0r_instance_t instance) { return static_cast<DenoiserPlugin*>(instance); }
+struct PluginInstance {
+  PluginInstance(unsigned width, unsigned height) : plugin(width, height) {}
+  DenoiserPlugin plugin;
+  ReentryGuard calls;
+};
+
+PluginInstance* held(f0r_instance_t instance) { return static_cast<PluginInstance*>(instance); }
 
 void report(const char* what) { std::fprintf(stderr, "tavik_denoiser: %s\n", what); }
 
@@ -23,6 +31,17 @@ void guarded(Action action) {
   } catch (...) {
     report("unexpected failure");
   }
+}
+
+// Runs `action` on the instance's plug-in unless another call is inside it;
+// false when refused.
+template <class Action>
+bool alone(f0r_instance_t instance, Action action) {
+  PluginInstance& entered = *held(instance);
+  if (!entered.calls.enter()) return false;
+  guarded([&] { action(entered.plugin); });
+  entered.calls.leave();
+  return true;
 }
 
 }  // namespace
@@ -51,24 +70,30 @@ void f0r_get_param_info(f0r_param_info_t* info, int index) {
 }
 
 f0r_instance_t f0r_construct(unsigned int width, unsigned int height) {
-  DenoiserPlugin* created = nullptr;
-  guarded([&] { created = new DenoiserPlugin(width, height); });
+  PluginInstance* created = nullptr;
+  guarded([&] { created = new PluginInstance(width, height); });
   return created;
 }
 
-void f0r_destruct(f0r_instance_t instance) { delete plugin(instance); }
+void f0r_destruct(f0r_instance_t instance) { delete held(instance); }
 
 void f0r_set_param_value(f0r_instance_t instance, f0r_param_t value, int index) {
-  if (instance != nullptr) guarded([&] { plugin(instance)->parameters().set(index, value); });
+  if (instance == nullptr) return;
+  alone(instance, [&](DenoiserPlugin& plugin) { plugin.parameters().set(index, value); });
 }
 
 void f0r_get_param_value(f0r_instance_t instance, f0r_param_t value, int index) {
-  if (instance != nullptr) guarded([&] { plugin(instance)->parameters().get(index, value); });
+  if (instance == nullptr) return;
+  alone(instance, [&](DenoiserPlugin& plugin) { plugin.parameters().get(index, value); });
 }
 
 void f0r_update(f0r_instance_t instance, double, const uint32_t* in, uint32_t* out) {
-  if (instance != nullptr && in != nullptr && out != nullptr) {
-    guarded([&] { plugin(instance)->update(in, out); });
+  if (instance == nullptr || in == nullptr || out == nullptr) return;
+  const bool done = alone(instance, [&](DenoiserPlugin& plugin) { plugin.update(in, out); });
+  if (!done && held(instance)->calls.firstRefusal()) {
+    report(
+        "f0r_update entered again while this instance is inside it (MLT slices: threads other "
+        "than 1 on the filter); such frames are left untouched: leave threads unset or 1");
   }
 }
 

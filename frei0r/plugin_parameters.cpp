@@ -12,7 +12,7 @@ namespace {
 const f0r_param_info_t parameterTable[parameterCount] = {
     {"preset", F0R_PARAM_STRING,
      "Careful, Normal, Medium Slow Motion, Medium Fast Motion or Hard (any case); sets the "
-     "threshold and the intensity. Empty: use those two parameters"},
+     "threshold and the intensity. Empty or 0: use those two parameters"},
     {"temporal", F0R_PARAM_BOOL, "Blend still areas with the previous output"},
     {"spatial", F0R_PARAM_BOOL, "Smooth flat areas within the frame"},
     {"threshold", F0R_PARAM_DOUBLE,
@@ -21,8 +21,12 @@ const f0r_param_info_t parameterTable[parameterCount] = {
      "Spatial intensity / 100 (0.04 = 4.0, the default); larger smooths more"},
 };
 
+// Kdenlive stores "0" for a string parameter that was never set, and shows
+// "0" as the list entry for no preset.
+bool meansNoPreset(const std::string& name) { return name.empty() || name == "0"; }
+
 std::optional<Preset> namedPreset(const std::string& name) {
-  if (name.empty()) return std::nullopt;
+  if (meansNoPreset(name)) return std::nullopt;
   return findPreset(name);
 }
 
@@ -51,7 +55,7 @@ void PluginParameters::set(int index, const void* value) {
   const char* name = *static_cast<const char* const*>(value);
   const std::string chosen = name == nullptr ? std::string() : name;
   // Hosts set every parameter before every frame: report a bad name once.
-  if (chosen != preset_ && !chosen.empty() && !namedPreset(chosen)) {
+  if (chosen != preset_ && !meansNoPreset(chosen) && !namedPreset(chosen)) {
     std::fprintf(stderr,
                  "tavik_denoiser: unknown preset '%s' (expected Careful, Normal, Medium Slow "
                  "Motion, Medium Fast Motion or Hard); using the threshold and intensity\n",
