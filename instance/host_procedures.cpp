@@ -35,3 +35,7 @@ int TAVIK_CDECL denoiseEnd(FilterActivation* activation, const HostFunctions*) {
   endInstance(instanceOf(activation));
   return 0;
 }
+
+void TAVIK_CDECL denoiseCopy(FilterActivation* original, const HostFunctions*, void* copy) {
+  copyInstance(instanceOf(original), copy);
+}

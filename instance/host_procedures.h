@@ -9,3 +9,7 @@ int TAVIK_CDECL denoiseInit(FilterActivation* activation, const HostFunctions* f
 int TAVIK_CDECL denoiseStart(FilterActivation* activation, const HostFunctions* functions);
 int TAVIK_CDECL denoiseRun(const FilterActivation* activation, const HostFunctions* functions);
 int TAVIK_CDECL denoiseEnd(FilterActivation* activation, const HostFunctions* functions);
+// Makes `copy` (the host's new, uninitialised record) a copy of the settings
+// of the activation's instance that shares none of its buffers.
+void TAVIK_CDECL denoiseCopy(FilterActivation* original, const HostFunctions* functions,
+                             void* copy);

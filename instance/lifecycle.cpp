@@ -83,6 +83,15 @@ int startInstance(DenoiserInstance& instance, std::int32_t width, std::int32_t h
   return 0;
 }
 
+void copyInstance(const DenoiserInstance& original, void* copy) {
+  std::memset(copy, 0, sizeof(DenoiserInstance));  // padding too: the block holds whatever it held
+  auto& fresh = *static_cast<DenoiserInstance*>(copy);
+  fresh.spatialIntensity = original.spatialIntensity;
+  fresh.temporalThreshold = original.temporalThreshold;
+  fresh.temporalEnabled = original.temporalEnabled;
+  fresh.spatialEnabled = original.spatialEnabled;
+}
+
 void endInstance(DenoiserInstance& instance) {
   release(instance.stageFrame);
   release(instance.historyFrame);

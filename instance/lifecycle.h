@@ -21,6 +21,11 @@ int startInstance(DenoiserInstance& instance, std::int32_t width, std::int32_t h
 // Releases every buffer and nulls its field; a second end changes nothing.
 void endInstance(DenoiserInstance& instance);
 
+// Writes every byte of `copy` (which may hold anything): the settings of
+// `original`, every buffer field null and lumaStride 0, so the copy owns
+// nothing of the original's and counts as never started.
+void copyInstance(const DenoiserInstance& original, void* copy);
+
 // Byte sizes of one run's buffers; `valid` is false when they cannot be represented.
 struct BufferSizes {
   bool valid;

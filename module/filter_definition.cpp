@@ -2,6 +2,7 @@
 
 #include "instance/denoiser_instance.h"
 #include "instance/host_procedures.h"
+#include "instance/saved_settings.h"
 #include "module/maker_credit.h"
 #include "ui/config_dialog.h"
 
@@ -30,13 +31,13 @@ FilterDefinition denoiserDefinition = {
     denoiseRun,
     denoiseParam,
     denoiseConfig,
-    nullptr,  // no text form of the settings, and no way to save or restore them
+    nullptr,  // no summary text in the filter list
     denoiseStart,
     denoiseEnd,
+    &denoiserScriptObject,  // saved jobs and settings carry the four settings
+    denoiseScriptString,
     nullptr,
     nullptr,
     nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    denoiseCopy,  // a copy must not share, and later free, the original's buffers
 };

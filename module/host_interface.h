@@ -64,6 +64,53 @@ using FilterConfigProc = int(TAVIK_CDECL*)(FilterActivation* activation,
 using FilterStartProc = int(TAVIK_CDECL*)(FilterActivation* activation,
                                           const HostFunctions* functions);
 using FilterEndProc = FilterStartProc;
+// Writes the settings as a script call into `buffer` (`length` bytes); true
+// when it wrote one. The host reads the result's low byte only.
+using FilterScriptStringProc = bool(TAVIK_CDECL*)(FilterActivation* activation,
+                                                  const HostFunctions* functions, char* buffer,
+                                                  int length);
+// Must write every byte of `copy`, the host's new (uninitialised) instance record.
+using FilterCopyProc = void(TAVIK_CDECL*)(FilterActivation* original,
+                                          const HostFunctions* functions, void* copy);
+
+// A value the host's script interpreter hands to a filter's script method (16 bytes).
+struct ScriptValue {
+  enum Type : std::int32_t {
+    voidType = 0,
+    intType = 1,
+    stringType = 3,
+    longType = 9,
+    doubleType = 10
+  };
+  Type type;
+  std::int32_t unused;
+  union {
+    std::int32_t asInt;
+    char** asString;  // valid during the call only
+    std::int64_t asLong;
+    double asDouble;
+  };
+};
+
+// `activation` is the instance's FilterActivation.
+using ScriptMethodProc = void(TAVIK_CDECL*)(void* interpreter, void* activation,
+                                            const ScriptValue* arguments, int count);
+
+// One method of a script object. `argumentTypes` is the result's letter ('0'
+// none, 'i' int, 'v' value) then one per argument: 'i' int, 'l' 64-bit int,
+// 'd' double, 's' string, 'v' any. A null name marks another overload of the
+// entry before; a null function ends the list.
+struct ScriptFunction {
+  ScriptMethodProc function;
+  const char* name;
+  const char* argumentTypes;
+};
+
+struct ScriptObject {
+  void* lookup;  // null: methods are found in `functions`
+  const ScriptFunction* functions;
+  void* objects;  // null: no member objects
+};
 
 // The filter-definition record (88 bytes, 22 slots on 32-bit). Slots this
 // filter leaves empty are declared as plain pointers.
@@ -84,12 +131,12 @@ struct FilterDefinition {
   void* stringProc;
   FilterStartProc startProc;
   FilterEndProc endProc;
-  void* scriptObject;
-  void* scriptStringProc;
+  const ScriptObject* scriptObject;
+  FilterScriptStringProc scriptStringProc;
   void* string2Proc;
   void* serializeProc;
   void* deserializeProc;
-  void* copyProc;
+  FilterCopyProc copyProc;
 };
 
 // What the host hands to every filter procedure. The filter reads the first
@@ -118,4 +165,7 @@ static_assert(sizeof(HostModule) == 20, "host module record layout");
 static_assert(sizeof(FrameDescription) == 44, "frame description layout");
 static_assert(sizeof(FilterDefinition) == 88, "filter definition layout");
 static_assert(sizeof(FilterActivation) == 48, "activation record layout");
+static_assert(sizeof(ScriptValue) == 16, "script value layout");
+static_assert(sizeof(ScriptFunction) == 12, "script function entry layout");
+static_assert(sizeof(ScriptObject) == 12, "script object layout");
 #endif

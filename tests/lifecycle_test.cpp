@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "instance/host_procedures.h"
 
@@ -15,20 +16,40 @@ struct Host {
   FrameDescription destination{};
   FrameDescription source{};
   FilterActivation activation{};
+  std::vector<Pixel32> sourcePixels, destinationPixels;
 
   Host() {
+    prepare();
+    denoiseInit(&activation, nullptr);
+  }
+  // A copy as the host makes one: the copy procedure fills a record that
+  // holds whatever the memory held, and the copy gets no init.
+  explicit Host(Host& original) {
+    prepare();
+    denoiseCopy(&original.activation, nullptr, &instance);
+  }
+  ~Host() { end(); }
+  void prepare() {
     std::memset(&instance, 0xEE, sizeof instance);  // whatever the host's memory held
     activation.instance = &instance;
     activation.destination = &destination;
     activation.source = &source;
-    denoiseInit(&activation, nullptr);
   }
-  ~Host() { denoiseEnd(&activation, nullptr); }
   int start(std::int32_t width, std::int32_t height, std::int32_t pitch) {
     destination.width = width;
     destination.height = height;
     destination.pitch = pitch;
     return denoiseStart(&activation, nullptr);
+  }
+  void end() { EXPECT_EQ(denoiseEnd(&activation, nullptr), 0); }
+  // One frame through the buffers of the run started for 8 x 6 frames.
+  void runFrame() {
+    sourcePixels.assign(48, 0x00405060u);
+    destinationPixels.assign(48, 0);
+    source = destination;
+    source.firstRow = sourcePixels.data();
+    destination.firstRow = destinationPixels.data();
+    ASSERT_EQ(denoiseRun(&activation, nullptr), 0);
   }
   bool allBuffersNull() const {
     return !instance.lumaSource && !instance.stageFrame && !instance.lumaTemporal &&
@@ -110,6 +131,73 @@ TEST(LifecycleTest, StartRefusesWhatCannotBeAllocated) {
     EXPECT_NE(host.start(c.width, c.height, c.pitch), 0)
         << c.width << "x" << c.height << " pitch " << c.pitch;
     EXPECT_TRUE(host.allBuffersNull());
+  }
+}
+
+// Every byte of a copy is written: the settings, and zeros where the
+// original holds its buffers, whether the original runs or not.
+TEST(LifecycleTest, CopyHoldsTheSettingsAndNothingOfTheRun) {
+  Host original;
+  original.instance.spatialIntensity = 0.1;
+  original.instance.temporalThreshold = 4000000000u;
+  original.instance.temporalEnabled = 0;
+  DenoiserInstance expected;
+  std::memset(&expected, 0, sizeof expected);
+  expected.spatialIntensity = 0.1;
+  expected.temporalThreshold = 4000000000u;
+  expected.temporalEnabled = 0;
+  expected.spatialEnabled = 1;
+  for (const bool running : {false, true}) {
+    if (running) {
+      ASSERT_EQ(original.start(8, 6, 32), 0);
+    }
+    Host copy(original);
+    EXPECT_EQ(std::memcmp(&copy.instance, &expected, sizeof expected), 0) << "running " << running;
+  }
+}
+
+// The host's sequences around copies, each buffer freed once: under
+// AddressSanitizer a double free or a use after free stops the test.
+TEST(LifecycleTest, HostCopySequences) {
+  {
+    SCOPED_TRACE("the filter list opens while the display runs the filter");
+    Host original;
+    ASSERT_EQ(original.start(8, 6, 32), 0);
+    original.runFrame();
+    Host copy(original);
+    original.end();
+    ASSERT_EQ(copy.start(8, 6, 32), 0);
+    copy.runFrame();
+  }
+  {
+    SCOPED_TRACE("copied while stopped, then both run");
+    Host original;
+    Host copy(original);
+    ASSERT_EQ(original.start(8, 6, 32), 0);
+    ASSERT_EQ(copy.start(8, 6, 32), 0);
+    EXPECT_NE(copy.instance.historyFrame, original.instance.historyFrame);
+    original.runFrame();
+    copy.runFrame();
+  }
+  {
+    SCOPED_TRACE("a copy of a running copy");
+    Host original;
+    Host first(original);
+    ASSERT_EQ(first.start(8, 6, 32), 0);
+    Host second(first);
+    first.end();
+    ASSERT_EQ(second.start(8, 6, 32), 0);
+    second.runFrame();
+    second.end();
+    second.end();
+    EXPECT_TRUE(second.allBuffersNull());
+  }
+  {
+    SCOPED_TRACE("a record the host zeroed, never initialised");
+    Host zeroed;
+    std::memset(&zeroed.instance, 0, sizeof zeroed.instance);
+    ASSERT_EQ(zeroed.start(8, 6, 32), 0);
+    zeroed.end();
   }
 }
 

@@ -103,9 +103,8 @@ TEST_F(ModuleEntry, DefinitionRecordNamesTheFilterAndItsProcedures) {
   void* slots[22];
   static_assert(sizeof slots == sizeof(FilterDefinition), "22 pointer-sized slots");
   std::memcpy(slots, &definition, sizeof slots);
-  const bool filled[22] = {false, false, false, true,  true,  true,  false, true,
-                           true,  false, true,  true,  true,  false, true,  true,
-                           false, false, false, false, false, false};
+  const bool filled[22] = {false, false, false, true, true, true, false, true,  true,  false, true,
+                           true,  true,  false, true, true, true, true,  false, false, false, true};
   for (int slot = 0; slot < 22; ++slot) {
     EXPECT_EQ(slots[slot] != nullptr, filled[slot]) << "slot " << slot + 1;
   }

@@ -1,0 +1,110 @@
+#include "instance/saved_settings.h"
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "ui/intensity_text.h"
+
+namespace {
+
+constexpr int configArgumentCount = 4;
+
+// Any integer the host passes: an int, or a long once it is above 2^31 - 1.
+bool integerOf(const ScriptValue& value, std::int64_t& integer) {
+  switch (value.type) {
+    case ScriptValue::intType:
+      integer = value.asInt;
+      return true;
+    case ScriptValue::longType:
+      integer = value.asLong;
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool realOf(const ScriptValue& value, double& real) {
+  std::int64_t integer = 0;
+  if (value.type == ScriptValue::doubleType) {
+    real = value.asDouble;
+    return true;
+  }
+  if (!integerOf(value, integer)) return false;
+  real = static_cast<double>(integer);
+  return true;
+}
+
+// A check box has two states.
+bool switchOf(const ScriptValue& value, std::uint8_t& flag) {
+  std::int64_t integer = 0;
+  if (!integerOf(value, integer) || (integer != 0 && integer != 1)) return false;
+  flag = static_cast<std::uint8_t>(integer);
+  return true;
+}
+
+bool thresholdOf(const ScriptValue& value, std::uint32_t& threshold) {
+  std::int64_t integer = 0;
+  if (!integerOf(value, integer) || integer < 0 ||
+      integer > std::numeric_limits<std::uint32_t>::max()) {
+    return false;
+  }
+  threshold = static_cast<std::uint32_t>(integer);
+  return true;
+}
+
+const char* flagText(std::uint8_t flag) { return flag != 0 ? "1" : "0"; }
+
+const ScriptFunction scriptFunctions[] = {
+    // No result; temporal, spatial, threshold (64-bit, so that every unsigned
+    // 32-bit value reaches it), intensity.
+    {denoiseScriptConfig, "Config", "0iild"},
+    {nullptr, nullptr, nullptr},
+};
+
+}  // namespace
+
+const ScriptObject denoiserScriptObject = {nullptr, scriptFunctions, nullptr};
+
+std::string configCall(const DenoiserInstance& instance) {
+  if (!acceptableIntensity(instance.spatialIntensity)) return {};
+  // The dialog's text when it is exact, so a saved line reads as the dialog
+  // shows it; it always has a point or an exponent, so the host reads a double.
+  return std::string("Config(") + flagText(instance.temporalEnabled) + "," +
+         flagText(instance.spatialEnabled) + "," + std::to_string(instance.temporalThreshold) +
+         "," + intensityText(instance.spatialIntensity) + ")";
+}
+
+bool TAVIK_CDECL denoiseScriptString(FilterActivation* activation, const HostFunctions*,
+                                     char* buffer, int length) {
+  try {
+    const std::string call = configCall(*static_cast<DenoiserInstance*>(activation->instance));
+    if (call.empty() || length <= 0 || call.size() >= static_cast<std::size_t>(length)) {
+      return false;
+    }
+    std::memcpy(buffer, call.c_str(), call.size() + 1);
+    return true;
+  } catch (...) {
+    return false;  // no memory for the text: the host saves the filter without its settings
+  }
+}
+
+void TAVIK_CDECL denoiseScriptConfig(void*, void* activation, const ScriptValue* arguments,
+                                     int count) {
+  if (activation == nullptr || arguments == nullptr || count != configArgumentCount) return;
+  std::uint8_t temporal = 0;
+  std::uint8_t spatial = 0;
+  std::uint32_t threshold = 0;
+  double intensity = 0.0;
+  if (!switchOf(arguments[0], temporal) || !switchOf(arguments[1], spatial) ||
+      !thresholdOf(arguments[2], threshold) || !realOf(arguments[3], intensity) ||
+      !acceptableIntensity(intensity)) {
+    return;
+  }
+  auto& instance =
+      *static_cast<DenoiserInstance*>(static_cast<FilterActivation*>(activation)->instance);
+  instance.temporalEnabled = temporal;
+  instance.spatialEnabled = spatial;
+  instance.temporalThreshold = threshold;
+  instance.spatialIntensity = intensity;
+}
