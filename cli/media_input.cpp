@@ -21,10 +21,12 @@ std::string codecText(const AVCodecParameters& codec) {
 
 }  // namespace
 
-MediaInput::MediaInput(const std::string& path, const std::string& role)
+MediaInput::MediaInput(const std::string& path, const std::string& role,
+                       const std::string& openedAs)
     : path_(path), role_(role), packet_(newPacket()) {
   AVFormatContext* opened = nullptr;
-  int code = avformat_open_input(&opened, openName(path).c_str(), nullptr, nullptr);
+  const std::string name = openName(openedAs.empty() ? path : openedAs);
+  int code = avformat_open_input(&opened, name.c_str(), nullptr, nullptr);
   if (code < 0) fail("cannot open " + role_ + " '" + path_ + "'", code);
   format_.reset(opened);
   code = avformat_find_stream_info(format_.get(), nullptr);
@@ -88,6 +90,13 @@ bool MediaInput::nextFrame(AVFrame& frame, const PacketSink& otherPacket) {
       avcodec_send_packet(decoder_.get(), nullptr);  // the frames it still holds
     }
   }
+}
+
+bool MediaInput::seek(std::int64_t time) {
+  if (avformat_seek_file(format_.get(), -1, INT64_MIN, time, time, 0) < 0) return false;
+  avcodec_flush_buffers(decoder_.get());
+  draining_ = false;
+  return true;
 }
 
 // Reads packets until one goes to the decoder; false at the end of the file.

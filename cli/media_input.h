@@ -12,8 +12,9 @@
 
 class MediaInput {
  public:
-  // `role` names the file in messages: "input" or "reference".
-  MediaInput(const std::string& path, const std::string& role);
+  // `role` names the file in messages: "input", "reference" or "output";
+  // `openedAs`, when given, is where the file is read (a temporary name).
+  MediaInput(const std::string& path, const std::string& role, const std::string& openedAs = "");
 
   const AVFormatContext& format() const { return *format_; }
   const AVStream& videoStream() const { return *format_->streams[videoIndex_]; }
@@ -27,6 +28,10 @@ class MediaInput {
   // of the other streams go to `otherPacket` as they are read.
   using PacketSink = std::function<void(AVPacket& packet)>;
   bool nextFrame(AVFrame& frame, const PacketSink& otherPacket);
+
+  // Goes to the last key frame at or before `time` (in AV_TIME_BASE units, as
+  // the file counts them); false when the file cannot seek.
+  bool seek(std::int64_t time);
 
  private:
   void openDecoder();

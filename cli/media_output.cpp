@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "cli/errors.h"
+#include "cli/playback_check.h"
 
 namespace {
 
@@ -163,6 +164,8 @@ void MediaOutput::finish() {
   drainEncoder();
   const int code = av_write_trailer(format_.get());
   if (code < 0) writeFailed(code);
+  file_.flush();
+  if (file_.seekable()) checkPlayback(file_.path(), file_.writtenPath());
   file_.commit();
 }
 

@@ -88,6 +88,10 @@ void OutputFile::commit() {
   temporaryPath_.clear();
 }
 
+void OutputFile::flush() {
+  if (std::fflush(file_) != 0) throw IoError(failure(path_));
+}
+
 bool OutputFile::seekable() const {
   struct stat status {};
   return fstat(fileno(file_), &status) == 0 && S_ISREG(status.st_mode);

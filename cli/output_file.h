@@ -25,6 +25,9 @@ class OutputFile {
   std::int64_t size();                                 // throws IoError
 
   const std::string& path() const { return path_; }
+  // Where the bytes are until commit: the temporary name, or the path itself.
+  const std::string& writtenPath() const { return temporaryPath_.empty() ? path_ : temporaryPath_; }
+  void flush();  // throws IoError
 
  private:
   std::string path_;

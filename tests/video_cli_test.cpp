@@ -99,6 +99,9 @@ class Clips {
               "-pix_fmt", "yuv420p10le", "-x265-params", hdr10, c["hdr10.mp4"]}) &&
         make({"-f", "lavfi", "-i", "testsrc2=size=128x96:rate=25:duration=0.4", "-c:v", "prores_ks",
               "-pix_fmt", "yuv422p10le", c["prores.mov"]}) &&
+        // Full HD 4:2:2 10-bit: in .mov, 10-bit H.264 of it is tagged AVC-Intra.
+        make({"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25:duration=0.04", "-c:v",
+              "prores_ks", "-pix_fmt", "yuv422p10le", c["prores1080.mov"]}) &&
         make({"-f", "lavfi", "-i", pattern, "-vf", noise, "-c:v", "ffv1", "-level", "3",
               "-slicecrc", "1", "-pix_fmt", "bgr0", c["checked.mkv"]});
     if (!made) return false;
@@ -256,6 +259,9 @@ TEST_F(VideoCliTest, BadInputGetsOneLineAndLeavesNothing) {
        1,
        "the input has only 25 frames"},
       {{clips()["noisy.mkv"], out, "--reference", clips()["small.mkv"]}, 1, "is 64x48"},
+      {{clips()["prores1080.mov"], path("out.mov"), "--pix-fmt", "yuv422p10le", "--quiet"},
+       1,
+       "output '" + path("out.mov") + "' was written but does not play back"},
       {{clips()["noisy.mkv"], out, "--reference", clips()["short.mkv"]}, 1, "ends after 10 frames"},
       {{clips()["short.mkv"], out, "--reference", clips()["clean.mkv"]}, 1, "has more frames"},
   };
