@@ -176,6 +176,12 @@ CodecContextPtr openEncoder(const EncoderChoice& choice, const MediaInput& input
   encoder->sample_aspect_ratio = av_guess_sample_aspect_ratio(format, stream, nullptr);
   encoder->thread_count = 0;
   describeColour(*encoder, decoder);
+  // Interlaced stays interlaced: the woven frames are coded as fields where
+  // the encoder can, so players still deinterlace them.
+  encoder->field_order = decoder.field_order;
+  if (isInterlaced(decoder.field_order)) {
+    encoder->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
+  }
   if (globalHeader) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   int code = 0;
   if (choice.crf) code = av_opt_set_double(encoder->priv_data, "crf", *choice.crf, 0);
@@ -201,6 +207,9 @@ FramePtr newEncoderPicture(const AVCodecContext& encoder) {
   picture->color_trc = encoder.color_trc;
   picture->chroma_location = encoder.chroma_sample_location;
   picture->sample_aspect_ratio = encoder.sample_aspect_ratio;
+  picture->interlaced_frame = isInterlaced(encoder.field_order) ? 1 : 0;
+  picture->top_field_first =
+      encoder.field_order == AV_FIELD_TT || encoder.field_order == AV_FIELD_TB ? 1 : 0;
   return picture;
 }
 
@@ -211,4 +220,8 @@ int componentBits(AVPixelFormat format) {
     bits = std::max(bits, descriptor->comp[i].depth);
   }
   return bits;
+}
+
+bool isInterlaced(AVFieldOrder order) {
+  return order != AV_FIELD_UNKNOWN && order != AV_FIELD_PROGRESSIVE;
 }

@@ -24,7 +24,7 @@ const AVOutputFormat& containerFor(const std::string& path);
 EncoderChoice chooseEncoder(const VideoOptions& options, const AVOutputFormat& container);
 
 // The encoder set up for the input's video: size, aspect, rate, time base and
-// colour description. Unless the user chose one, the pixel format is an 8-bit
+// colour description, field order. Unless the user chose one, the pixel format is an 8-bit
 // one (the filter's precision) with the input's chroma layout where the
 // encoder takes it.
 // Throws IoError when the encoder refuses.
@@ -36,3 +36,5 @@ FramePtr newEncoderPicture(const AVCodecContext& encoder);
 
 // The largest number of bits a component of the format has.
 int componentBits(AVPixelFormat format);
+
+bool isInterlaced(AVFieldOrder order);

@@ -56,6 +56,15 @@ void tellPrecision(const MediaInput& input, const AVCodecContext& encoder) {
                                              : " (--pix-fmt chooses another)"));
 }
 
+void tellInterlacing(const MediaInput& input) {
+  const AVFieldOrder order = input.decoder().field_order;
+  if (!isInterlaced(order)) return;
+  notice("input '" + input.path() + "' is interlaced (" +
+         (order == AV_FIELD_TT || order == AV_FIELD_TB ? "top" : "bottom") +
+         " field first): the filter works on whole frames, both fields together, and the output "
+         "keeps the field order; deinterlace first (ffmpeg -vf bwdif) for progressive video");
+}
+
 // A clean version of the clip, decoded in step with the input, against which
 // the input and the denoised frames (before encoding) are measured.
 class QualityCheck {
@@ -148,6 +157,7 @@ class VideoJob {
     if (!options.video.referencePath.empty()) quality_.emplace(options.video.referencePath, input_);
     if (!options.video.comparePath.empty()) comparison_.emplace(options.video, options.overwrite);
     tellPrecision(input_, output_.encoder());
+    tellInterlacing(input_);
     applySettings(options.settings, filter_.instance());
     // Both frames come from one allocator for one size, so they share a pitch.
     if (!filter_.start(width_, height_, source_->linesize[0])) {

@@ -99,6 +99,9 @@ class Clips {
               "-pix_fmt", "yuv420p10le", "-x265-params", hdr10, c["hdr10.mp4"]}) &&
         make({"-f", "lavfi", "-i", "testsrc2=size=128x96:rate=25:duration=0.4", "-c:v", "prores_ks",
               "-pix_fmt", "yuv422p10le", c["prores.mov"]}) &&
+        make({"-f", "lavfi", "-i", "testsrc2=size=128x96:rate=25:duration=0.4", "-vf",
+              "interlace=scan=tff", "-c:v", "mpeg2video", "-flags", "+ildct+ilme", "-top", "1",
+              c["interlaced.mpg"]}) &&
         // Full HD 4:2:2 10-bit: in .mov, 10-bit H.264 of it is tagged AVC-Intra.
         make({"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25:duration=0.04", "-c:v",
               "prores_ks", "-pix_fmt", "yuv422p10le", c["prores1080.mov"]}) &&
@@ -394,46 +397,54 @@ TEST_F(VideoCliTest, EncoderDefaultsAndChoices) {
   }
 }
 
-// The filter keeps 8 bits a component: the output says so in its pixel format
-// unless asked otherwise, and keeps the colour tags and the HDR metadata.
-TEST_F(VideoCliTest, HighBitDepthIsWrittenIn8BitsWithItsHdrMetadata) {
+// What the filter cannot keep (more than 8 bits a component, separate fields)
+// is said once; the pixel format, colour tags, HDR metadata and field order
+// are written as a player needs them.
+TEST_F(VideoCliTest, OutputDescribesItsVideoAndNoticesSayWhatIsLost) {
   struct Case {
     std::string input;
     std::string output;
     std::vector<std::string> options;
-    std::string description;  // ffprobe's lines for the output's video stream
-    bool hdr;
+    std::vector<std::string> description;  // lines of ffprobe's for the output's video stream
+    std::string notice;                    // empty: none
   };
-  const std::string hdrColour =
-      "color_space=bt2020nc\ncolor_transfer=smpte2084\ncolor_primaries=bt2020\n";
+  const std::vector<std::string> hdr = {
+      "color_space=bt2020nc", "color_transfer=smpte2084", "color_primaries=bt2020",
+      "side_data_type=Mastering display metadata", "max_content=1000"};
+  const auto with = [](std::vector<std::string> lines, const std::string& line) {
+    lines.push_back(line);
+    return lines;
+  };
+  const std::string deep = "has 10 bits per component and the filter works in 8";
   const Case cases[] = {
-      {"hdr10.mp4", "out.mkv", {}, "pix_fmt=yuv420p\n" + hdrColour, true},
-      {"hdr10.mp4", "out.mp4", {}, "pix_fmt=yuv420p\n" + hdrColour, true},
+      {"hdr10.mp4", "out.mkv", {}, with(hdr, "pix_fmt=yuv420p"), deep},
+      {"hdr10.mp4", "out.mp4", {}, with(hdr, "pix_fmt=yuv420p"), deep},
       {"hdr10.mp4",
        "out.mkv",
        {"--pix-fmt", "yuv420p10le"},
-       "pix_fmt=yuv420p10le\n" + hdrColour,
-       true},
-      {"prores.mov", "out.mov", {}, "pix_fmt=yuv422p\n", false},
+       with(hdr, "pix_fmt=yuv420p10le"),
+       "yuv420p10le, with 8-bit precision"},
+      {"prores.mov", "out.mov", {}, {"pix_fmt=yuv422p", "codec_tag_string=avc1"}, deep},
+      {"interlaced.mpg", "out.mkv", {}, {"field_order=tt"}, "is interlaced (top field first)"},
+      {"yuv444.mkv", "out.mkv", {}, {"pix_fmt=yuv444p", "field_order=progressive"}, ""},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments = {clips()[c.input], path(c.output), "--overwrite"};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     const std::string shown = commandLine("tavik-denoise", arguments);
     ASSERT_EQ(denoise(arguments), 0) << shown << "\n" << errors();
-    EXPECT_NE(errors().find("has 10 bits per component and the filter works in 8"),
-              std::string::npos)
-        << shown << "\n"
-        << errors();
-    const std::string description =
-        probeVideo(path(c.output), {"pix_fmt", "color_space", "color_transfer", "color_primaries"});
-    EXPECT_EQ(description.substr(0, c.description.size()), c.description) << shown;
-    const std::string sideData = probeVideo(path(c.output), {"side_data_type", "max_content"});
-    for (const std::string item : {"Mastering display metadata", "max_content=1000"}) {
-      EXPECT_EQ(sideData.find(item) != std::string::npos, c.hdr) << shown << "\n" << sideData;
+    if (c.notice.empty()) {
+      EXPECT_EQ(errors(), "") << shown;
+    } else {
+      EXPECT_NE(errors().find(c.notice), std::string::npos) << shown << "\n" << errors();
+      EXPECT_EQ(std::count(errors().begin(), errors().end(), '\n'), 1) << shown << errors();
+    }
+    mustRun(ffprobe, {"-v", "error", "-select_streams", "v:0", "-show_streams", path(c.output)});
+    for (const std::string& line : c.description) {
+      EXPECT_NE(output().find(line + "\n"), std::string::npos) << shown << ": " << line;
     }
   }
-  ASSERT_EQ(denoise({clips()["yuv444.mkv"], path("plain.mkv")}), 0) << errors();
+  ASSERT_EQ(denoise({clips()["hdr10.mp4"], path("quiet.mkv"), "--quiet"}), 0);
   EXPECT_EQ(errors(), "");
 }
 
