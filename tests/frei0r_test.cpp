@@ -3,16 +3,25 @@
 // points directly for what FFmpeg never does.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <thread>
 
 #include "frei0r/frei0r_api.h"
 #include "frei0r/parameter_mapping.h"
+#include "tests/bgra_frames.h"
 #include "tests/command_fixture.h"
+#include "tests/plugin_host_environment.h"
 
 namespace {
 
@@ -23,23 +32,8 @@ constexpr std::size_t frameBytes = std::size_t{width} * height * 4;
 
 const std::vector<std::string> quiet = {"-hide_banner", "-loglevel", "error", "-y"};
 
-// A moving pattern with noise that changes from frame to frame and parts
-// that stay still, so both passes have work; `alpha` fills the fourth byte.
 std::string testFrames(int count, std::uint8_t alpha) {
-  std::mt19937 random(5);
-  std::string bytes(frameBytes * count, '\0');
-  for (int f = 0; f < count; ++f) {
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        const bool moving = x > width / 2 && ((x + 3 * f) / 8 + y / 8) % 2 == 0;
-        const int base = moving ? 180 : 90 + y;
-        char* pixel = &bytes[f * frameBytes + (std::size_t{width} * y + x) * 4];
-        for (int c = 0; c < 3; ++c) pixel[c] = static_cast<char>(base + random() % 13);
-        pixel[3] = static_cast<char>(alpha);
-      }
-    }
-  }
-  return bytes;
+  return movingNoisyFrames(width, height, count, alpha);
 }
 
 class Frei0rTest : public CommandFixture {
@@ -66,15 +60,7 @@ class Frei0rTest : public CommandFixture {
     return readFile(path("cli.raw"));
   }
 
-  static std::string hostEnvironment() {
-    std::string environment = "FREI0R_PATH=" + shellQuoted(TAVIK_FREI0R_DIR) + " ";
-#ifdef TAVIK_SANITIZER_RUNTIME
-    // An instrumented plug-in needs its sanitizer runtime loaded first in FFmpeg.
-    environment +=
-        "LD_PRELOAD=" + shellQuoted(TAVIK_SANITIZER_RUNTIME) + " ASAN_OPTIONS=detect_leaks=0 ";
-#endif
-    return environment;
-  }
+  static std::string hostEnvironment() { return pluginHostEnvironment(TAVIK_FREI0R_DIR); }
 };
 
 TEST_F(Frei0rTest, FfmpegOutputEqualsRawCommandLine) {
@@ -230,6 +216,86 @@ TEST_F(PluginCalls, DefaultsAndBadValuesAreSafe) {
   setParameter_(instance, &none, 0);
   getParameter_(instance, &stored, 0);
   EXPECT_STREQ(stored, "");
+  destruct_(instance);
+}
+
+// A page of the input that cannot be read holds the first call inside the
+// plug-in until the test lets it go; meanwhile a second call comes in, as
+// MLT's slices do.
+std::atomic<bool> firstCallInside{false};
+std::atomic<bool> releaseFirstCall{false};
+void* heldFrame = nullptr;
+std::size_t heldBytes = 0;
+
+void holdFirstCall(int, siginfo_t*, void*) {
+  firstCallInside = true;
+  while (!releaseFirstCall) {
+  }
+  mprotect(heldFrame, heldBytes, PROT_READ | PROT_WRITE);
+}
+
+// What `action` writes on standard error.
+template <class Action>
+std::string standardErrorOf(Action action) {
+  char name[] = "/tmp/tavik-stderr-XXXXXX";
+  const int file = mkstemp(name);
+  std::fflush(stderr);
+  const int saved = dup(2);
+  dup2(file, 2);
+  action();
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  close(file);
+  const std::string text = readFile(name);
+  std::remove(name);
+  return text;
+}
+
+TEST_F(PluginCalls, CallWhileAnotherIsInsideIsRefusedAndSaidOnce) {
+  const std::string input = testFrames(1, 0xFF);
+  heldBytes = frameBytes;
+  heldFrame = mmap(nullptr, heldBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(heldFrame, MAP_FAILED);
+  std::memcpy(heldFrame, input.data(), heldBytes);
+  struct sigaction hold = {}, previous = {};
+  hold.sa_sigaction = holdFirstCall;
+  hold.sa_flags = SA_SIGINFO;
+  ASSERT_EQ(sigaction(SIGSEGV, &hold, &previous), 0);
+  mprotect(heldFrame, heldBytes, PROT_NONE);
+
+  f0r_instance_t instance = construct_(width, height);
+  ASSERT_NE(instance, nullptr);
+  std::vector<std::uint32_t> firstOut(width * height);
+  std::thread first([&] {
+    update_(instance, 0.0, static_cast<const std::uint32_t*>(heldFrame), firstOut.data());
+  });
+  while (!firstCallInside) {
+  }
+  const auto* in = reinterpret_cast<const std::uint32_t*>(input.data());
+  const std::vector<std::uint32_t> untouched(width * height, 0x12345678u);
+  std::vector<std::uint32_t> secondOut = untouched;
+  const std::string said = standardErrorOf([&] {
+    update_(instance, 0.04, in, secondOut.data());
+    update_(instance, 0.08, in, secondOut.data());
+  });
+  releaseFirstCall = true;
+  first.join();
+  sigaction(SIGSEGV, &previous, nullptr);
+  munmap(heldFrame, heldBytes);
+
+  EXPECT_TRUE(secondOut == untouched);
+  EXPECT_NE(said.find("f0r_update entered again"), std::string::npos) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  // The first call's frame is the filter's own, as from a fresh instance.
+  f0r_instance_t fresh = construct_(width, height);
+  std::vector<std::uint32_t> expected(width * height);
+  update_(fresh, 0.0, in, expected.data());
+  EXPECT_TRUE(firstOut == expected);
+  // Once the first call is out, calls go in again.
+  update_(instance, 0.04, in, secondOut.data());
+  EXPECT_TRUE(secondOut != untouched);
+  destruct_(fresh);
   destruct_(instance);
 }
 
