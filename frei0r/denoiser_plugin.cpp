@@ -11,24 +11,25 @@ namespace {
 
 constexpr Pixel32 alphaMask = 0xFF000000u;
 
-// Gives each finished output row its input row's alpha.
+// Gives each finished output row its input row's alpha. Rows are counted as
+// the frame procedure counts them, in the frames as it sees them.
 class AlphaRestorer final : public FinishedRows {
  public:
-  AlphaRestorer(const Pixel32* in, Pixel32* out, std::int32_t width)
-      : in_(in), out_(out), width_(width) {}
+  AlphaRestorer(const FrameView& in, const FrameView& out) : in_(in), out_(out) {}
   void rowsFinished(std::int32_t first, std::int32_t count) override {
-    const std::size_t begin = static_cast<std::size_t>(first) * width_;
-    const std::size_t end = begin + static_cast<std::size_t>(count) * width_;
-    std::transform(out_ + begin, out_ + end, in_ + begin, out_ + begin,
-                   [](Pixel32 denoised, Pixel32 original) {
-                     return (denoised & ~alphaMask) | (original & alphaMask);
-                   });
+    for (std::int32_t y = first; y < first + count; ++y) {
+      const Pixel32* original = in_.row(y);
+      Pixel32* denoised = out_.row(y);
+      std::transform(denoised, denoised + out_.width, original, denoised,
+                     [](Pixel32 colour, Pixel32 input) {
+                       return (colour & ~alphaMask) | (input & alphaMask);
+                     });
+    }
   }
 
  private:
-  const Pixel32* in_;
-  Pixel32* out_;
-  std::int32_t width_;
+  FrameView in_;
+  FrameView out_;
 };
 
 std::int32_t dimension(unsigned value) {
@@ -60,7 +61,8 @@ void DenoiserPlugin::update(const std::uint32_t* in, std::uint32_t* out) {
   // The run procedure's own work, called directly so that each row gets its
   // alpha back while it is in the cache; the frame procedure only reads its
   // source frame.
-  AlphaRestorer restorer(in, out, width_);
-  processFrame(filter_.instance(), {const_cast<Pixel32*>(in), width_, height_, 4 * width_}, out,
-               activeKernels(), &restorer);
+  const FrameView source = filter_.filterView(const_cast<Pixel32*>(in));
+  const FrameView destination = filter_.filterView(out);
+  AlphaRestorer restorer(source, destination);
+  processFrame(filter_.instance(), source, destination.firstRow, activeKernels(), &restorer);
 }

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <random>
 
-#include "instance/hosted_filter.h"
+#include "instance/picture_filter.h"
 #include "tests/command_fixture.h"
 
 namespace {
@@ -93,7 +93,7 @@ TEST_F(CliTest, PresetThenOverridesThroughPipes) {
             0)
       << errors();
 
-  HostedFilter filter;
+  PictureFilter filter;
   filter.instance().temporalThreshold = 400;
   filter.instance().spatialIntensity = 20.0;
   filter.instance().spatialEnabled = 0;
