@@ -19,7 +19,7 @@
 extern "C" {
 #include <libavutil/pixdesc.h>
 }
-#include "instance/hosted_filter.h"
+#include "instance/picture_filter.h"
 
 namespace {
 
@@ -212,7 +212,7 @@ class VideoJob {
   FramePtr encoded_;
   std::optional<QualityCheck> quality_;
   std::optional<Comparison> comparison_;
-  HostedFilter filter_;
+  PictureFilter filter_;
   FrameConverter toFilter_;
   FrameConverter fromFilter_;
   std::optional<ProgressLine> progress_;
