@@ -5,8 +5,11 @@ set(tavik_engine_test_sources
   ${CMAKE_CURRENT_LIST_DIR}/lifecycle_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/luma_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/margin_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/picture_filter_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reference_model.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reference_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/saved_settings_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/spatial_pass_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/temporal_pass_test.cpp)
 set(tavik_kernel_test_sources ${CMAKE_CURRENT_LIST_DIR}/kernel_sets_test.cpp)
+set(tavik_exponential_sample_source ${CMAKE_CURRENT_LIST_DIR}/exponential_sample.cpp)
