@@ -63,7 +63,7 @@ Item {
         setControls();
     }
 
-    width: 400
+    width: 350
     height: 200
     Component.onCompleted: {
         if (filter.isNew) {
@@ -157,8 +157,12 @@ Item {
             id: temporalCheck
 
             Layout.columnSpan: 2
-            text: qsTr('Temporal pass: blend still areas with the previous frame')
+            text: qsTr('Temporal pass')
             onClicked: setValue(temporalParam, checked ? 1 : 0)
+
+            Shotcut.HoverTip {
+                text: qsTr('Blend still areas with the previous frame')
+            }
         }
 
         Item {
@@ -169,8 +173,12 @@ Item {
             id: spatialCheck
 
             Layout.columnSpan: 2
-            text: qsTr('Spatial pass: smooth flat areas within the frame')
+            text: qsTr('Spatial pass')
             onClicked: setValue(spatialParam, checked ? 1 : 0)
+
+            Shotcut.HoverTip {
+                text: qsTr('Smooth flat areas within the frame')
+            }
         }
 
         Label {
