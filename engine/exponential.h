@@ -1,23 +1,20 @@
-// The natural exponential of the C library, as the spatial pass calls it.
+// The engine's natural exponential: the double nearest to e^x (correctly
+// rounded, subnormal results and 0 included), the same bits on every build,
+// processor and floating-point setting. It does not call the C library.
 //
-// glibc's exp() is a wrapper that calls __exp_finite and then sets errno when
-// the result overflows or underflows. The spatial pass calls it a million
-// times a frame and never reads errno, and the wrapper took a sixth of the
-// frame's time; where the build found __exp_finite, the pass calls it
-// directly: the same function, so the same results. Elsewhere exp() it is.
+// exp(-0) is 1, exp(-inf) is 0, exp(NaN) is NaN; a positive x gets the
+// correctly rounded value too (+inf past the largest double), although the
+// spatial pass never asks for one. How it works and why its results are exact
+// is in exponential_bound.md.
 #pragma once
 
-#include <cmath>
+// e^x, correctly rounded.
+double exponential(double x);
 
-#ifdef TAVIK_EXP_FINITE
-extern "C" double __exp_finite(double);  // NOLINT(bugprone-reserved-identifier)
-__asm__(".symver __exp_finite,__exp_finite@GLIBC_2.15");
-#endif
+// The quick evaluation: true and *result = e^x correctly rounded when its
+// rounding test can decide, false when only the exact evaluation can.
+bool exponentialQuick(double x, double* result);
 
-inline double exponential(double x) {
-#ifdef TAVIK_EXP_FINITE
-  return __exp_finite(x);
-#else
-  return std::exp(x);
-#endif
-}
+// The exact evaluation, in integer arithmetic with as many bits as the
+// rounding needs. Slow (microseconds), and needed about once in 10^7 calls.
+double exponentialExact(double x);

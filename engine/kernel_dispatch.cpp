@@ -11,7 +11,8 @@
 namespace {
 
 const EngineKernels scalarKernels{"scalar",          lumaRowScalar,       temporalBlocksScalar,
-                                  temporalRowScalar, spatialBlocksScalar, spatialRowScalar};
+                                  temporalRowScalar, spatialBlocksScalar, spatialRowScalar,
+                                  exponentialsScalar};
 
 const EngineKernels* chooseKernels() {
   const char* forced = std::getenv("TAVIK_KERNELS");

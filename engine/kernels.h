@@ -50,6 +50,10 @@ struct EngineKernels {
   void (*spatialBlocks)(const std::uint8_t* const luma[2], std::uint32_t* blocks,
                         std::int32_t halfWidth);
   void (*spatialRow)(const SpatialRow& row);
+  // e^x[i] into first[i] and e^(2 x[i]) into second[i] for i < count, each
+  // correctly rounded (engine/exponential.h); returns how many of them took
+  // the exact evaluation.
+  std::int32_t (*exponentials)(const double* x, double* first, double* second, std::int32_t count);
 };
 
 // The same rows without their first `squares` decisions or windows, for a
@@ -74,3 +78,4 @@ void temporalRowScalar(const TemporalRow& row);
 void spatialBlocksScalar(const std::uint8_t* const luma[2], std::uint32_t* blocks,
                          std::int32_t halfWidth);
 void spatialRowScalar(const SpatialRow& row);
+std::int32_t exponentialsScalar(const double* x, double* first, double* second, std::int32_t count);

@@ -93,3 +93,19 @@ void spatialRowScalar(const SpatialRow& row) {
     }
   }
 }
+
+std::int32_t exponentialsScalar(const double* x, double* first, double* second,
+                                std::int32_t count) {
+  std::int32_t exact = 0;
+  const auto evaluate = [&exact](double argument) {
+    double result;
+    if (exponentialQuick(argument, &result)) return result;
+    ++exact;
+    return exponentialExact(argument);
+  };
+  for (std::int32_t n = 0; n < count; ++n) {
+    first[n] = evaluate(x[n]);
+    second[n] = evaluate(2 * x[n]);
+  }
+  return exact;
+}

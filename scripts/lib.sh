@@ -16,9 +16,11 @@ ensure_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-# The native build: engine, command line, tests and benchmarks.
+# The native build: engine, command line, tests and benchmarks; the hosts the
+# installed plug-in is tested in, and the tools that make the Debian package.
 NATIVE_PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev ffmpeg
-  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev frei0r-plugins-dev)
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev frei0r-plugins-dev libmpfr-dev
+  python3 dpkg-dev melt gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-bad)
 
 build_native() {
   local root="$1"

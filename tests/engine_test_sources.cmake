@@ -11,5 +11,11 @@ set(tavik_engine_test_sources
   ${CMAKE_CURRENT_LIST_DIR}/saved_settings_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/spatial_pass_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/temporal_pass_test.cpp)
+# The reference model's exponential: MPFR where the tree has it; the 32-bit
+# Windows tree has none and takes the engine's, which the native checks hold
+# to MPFR (and exponential_sample checks there through the native verifier).
+if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+  list(APPEND tavik_engine_test_sources ${CMAKE_CURRENT_LIST_DIR}/exponential_oracle_engine.cpp)
+endif()
 set(tavik_kernel_test_sources ${CMAKE_CURRENT_LIST_DIR}/kernel_sets_test.cpp)
 set(tavik_exponential_sample_source ${CMAKE_CURRENT_LIST_DIR}/exponential_sample.cpp)

@@ -2,11 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cfloat>
-#include <cmath>
-#include <cstring>
-
-#include "engine/exponential.h"
 #include "tests/test_frames.h"
 
 namespace {
@@ -44,26 +39,6 @@ Picture checkerboard(std::uint32_t low, std::uint32_t high) {
     }
   }
   return p;
-}
-
-std::uint64_t bitsOf(double x) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &x, sizeof bits);
-  return bits;
-}
-
-// The pass's exponential gives the C library's exp() bit for bit on every
-// argument a window can have, v x k and 2v x k, over a range of intensities:
-// results from 1 down through the subnormals to 0.
-TEST(SpatialPassTest, ExponentialIsTheCLibrarysExp) {
-  for (double intensity : {4.0, 0.5, 0.001, 1000.0, 1e9, 1e-310}) {
-    const double k = std::fmax(-1.0 / intensity, -DBL_MAX);
-    for (std::uint32_t v = 0; v <= 2 * 65025; ++v) {
-      const double x = static_cast<double>(v) * k;
-      ASSERT_EQ(bitsOf(exponential(x)), bitsOf(std::exp(x)))
-          << "intensity " << intensity << ", argument " << x;
-    }
-  }
 }
 
 TEST(SpatialPassTest, FlatAreaComesOutOneLowerForFortyFiveValues) {

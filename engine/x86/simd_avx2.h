@@ -89,6 +89,31 @@ struct Avx2 {
     _mm256_storeu_pd(p + 4, _mm256_permute2f128_pd(low, high, 0x31));
   }
 
+  // For the exponential: doubles as such, and their bits as 64-bit lanes.
+  static constexpr int doubleLanes = 4;
+  static void storeDoubles(double* p, Doubles v) { _mm256_storeu_pd(p, v); }
+  static Doubles lessThan(Doubles a, Doubles b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
+  static Doubles atMost(Doubles a, Doubles b) { return _mm256_cmp_pd(a, b, _CMP_LE_OQ); }
+  static Doubles same(Doubles a, Doubles b) { return _mm256_cmp_pd(a, b, _CMP_EQ_OQ); }
+  static Doubles both(Doubles a, Doubles b) { return _mm256_and_pd(a, b); }
+  static Doubles either(Doubles a, Doubles b) { return _mm256_or_pd(a, b); }
+  static Doubles onlyWhere(Doubles mask, Doubles v) { return _mm256_and_pd(mask, v); }
+  static int laneBits(Doubles mask) { return _mm256_movemask_pd(mask); }
+  static Ints bitsOf(Doubles v) { return _mm256_castpd_si256(v); }
+  static Doubles doublesOf(Ints v) { return _mm256_castsi256_pd(v); }
+  static Ints constant64(std::uint64_t v) { return _mm256_set1_epi64x(static_cast<long long>(v)); }
+  static Ints sub64(Ints a, Ints b) { return _mm256_sub_epi64(a, b); }
+  static Ints shiftLeft64(Ints v, int n) { return _mm256_slli_epi64(v, n); }
+  // a * b - product exactly, barring underflow: one fused operation.
+  static Doubles productError(Doubles a, Doubles b, Doubles product) {
+    return _mm256_fmsub_pd(a, b, product);
+  }
+  static void pairsAt(const double* entries, Ints index, Doubles* high, Doubles* low) {
+    const __m256i at = _mm256_slli_epi64(_mm256_and_si256(index, _mm256_set1_epi64x(0xFF)), 1);
+    *high = _mm256_i64gather_pd(entries, at, 8);
+    *low = _mm256_i64gather_pd(entries + 1, at, 8);
+  }
+
  private:
   static __m256i exponentBits() { return _mm256_set1_epi32(0x43300000); }
   static __m256d twoToThe52() { return _mm256_set1_pd(4503599627370496.0); }

@@ -89,6 +89,40 @@ struct Sse2 {
     _mm_storeu_pd(p + 2, high);
   }
 
+  // For the exponential: doubles as such, and their bits as 64-bit lanes.
+  static constexpr int doubleLanes = 2;
+  static void storeDoubles(double* p, Doubles v) { _mm_storeu_pd(p, v); }
+  // All bits set in the lanes where the comparison holds.
+  static Doubles lessThan(Doubles a, Doubles b) { return _mm_cmplt_pd(a, b); }
+  static Doubles atMost(Doubles a, Doubles b) { return _mm_cmple_pd(a, b); }
+  static Doubles same(Doubles a, Doubles b) { return _mm_cmpeq_pd(a, b); }
+  static Doubles both(Doubles a, Doubles b) { return _mm_and_pd(a, b); }
+  static Doubles either(Doubles a, Doubles b) { return _mm_or_pd(a, b); }
+  static Doubles onlyWhere(Doubles mask, Doubles v) { return _mm_and_pd(mask, v); }
+  // Bit n set where lane n's mask is.
+  static int laneBits(Doubles mask) { return _mm_movemask_pd(mask); }
+  static Ints bitsOf(Doubles v) { return _mm_castpd_si128(v); }
+  static Doubles doublesOf(Ints v) { return _mm_castsi128_pd(v); }
+  static Ints constant64(std::uint64_t v) { return _mm_set1_epi64x(static_cast<long long>(v)); }
+  static Ints sub64(Ints a, Ints b) { return _mm_sub_epi64(a, b); }
+  static Ints shiftLeft64(Ints v, int n) { return _mm_slli_epi64(v, n); }
+  // a * b - product exactly, barring underflow (Dekker's product).
+  static Doubles productError(Doubles a, Doubles b, Doubles product) {
+    const Doubles splitter = broadcast(134217729.0);  // 2^27 + 1
+    const Doubles ca = splitter * a, cb = splitter * b;
+    const Doubles aHigh = ca - (ca - a), bHigh = cb - (cb - b);
+    const Doubles aLow = a - aHigh, bLow = b - bHigh;
+    return ((aHigh * bHigh - product) + aHigh * bLow + aLow * bHigh) + aLow * bLow;
+  }
+  // entries[2 i] and entries[2 i + 1] for i the low byte of each 64-bit lane.
+  static void pairsAt(const double* entries, Ints index, Doubles* high, Doubles* low) {
+    const int i0 = _mm_cvtsi128_si32(index) & 0xFF;
+    const int i1 = _mm_cvtsi128_si32(_mm_srli_si128(index, 8)) & 0xFF;
+    const __m128d p0 = _mm_load_pd(entries + 2 * i0), p1 = _mm_load_pd(entries + 2 * i1);
+    *high = _mm_unpacklo_pd(p0, p1);
+    *low = _mm_unpackhi_pd(p0, p1);
+  }
+
  private:
   static __m128i exponentBits() { return _mm_set1_epi32(0x43300000); }
   static __m128d twoToThe52() { return _mm_set1_pd(4503599627370496.0); }

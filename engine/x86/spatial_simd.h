@@ -1,16 +1,20 @@
 // The spatial pass's kernels, `lanes` pixels of a row at a time. The window
 // variances come from the block sums and sums of squares, which is exact
-// integer arithmetic; the two exponentials of each window are called one
-// after another for a chunk of windows, and every real operation of the
-// weights and of the kernel is the scalar kernel's, lane by lane.
+// integer arithmetic; the two exponentials of each window are evaluated for
+// a chunk of windows at once, and every real operation of the weights and of
+// the kernel is the scalar kernel's, lane by lane.
+//
+// The second exponent argument (2v) k equals 2 (v k) exactly: doubling is
+// exact unless v k is subnormal, where both exponentials are 1, or the
+// product overflows, where both are 0.
 //
 // A chunk whose windows do not fill the last vector lets that vector overlap
 // the one before: overlapped arguments, weights and pixels are simply worked
-// out twice, with the same result; each exponential is still called once.
+// out twice, with the same result.
 #pragma once
 
-#include "engine/exponential.h"
 #include "engine/kernels.h"
+#include "engine/x86/exponential_simd.h"
 
 namespace {
 
@@ -33,10 +37,10 @@ void spatialBlocks(const std::uint8_t* const luma[2], std::uint32_t* blocks,
 
 constexpr std::int32_t chunkWindows = 32;
 
-// Exponent arguments v * k and (2v) * k of windows j .. j + lanes - 1.
+// Exponent arguments v * k of windows j .. j + lanes - 1.
 template <class V>
-void exponentArguments(const SpatialRow& row, std::int32_t j, typename V::Doubles k, double* first,
-                       double* second) {
+void exponentArguments(const SpatialRow& row, std::int32_t j, typename V::Doubles k,
+                       double* arguments) {
   const typename V::Ints window =
       V::add(V::add(V::load(row.blocks + j), V::load(row.blocks + j - 1)),
              V::add(V::load(row.blocksAbove + j), V::load(row.blocksAbove + j - 1)));
@@ -47,13 +51,14 @@ void exponentArguments(const SpatialRow& row, std::int32_t j, typename V::Double
       V::sub(V::shiftRight(window, squaresShift),
              V::mulSmall(mean, V::sub(V::shiftLeft(sum, 1), V::shiftLeft(mean, 4))));
   const typename V::Ints variance = V::shiftRight(deviations, 4);
-  const typename V::Ints twice = V::add(variance, variance);
-  V::storeLanes(first, V::lowDoubles(variance) * k, V::highDoubles(variance) * k);
-  V::storeLanes(second, V::lowDoubles(twice) * k, V::highDoubles(twice) * k);
+  V::storeLanes(arguments, V::lowDoubles(variance) * k, V::highDoubles(variance) * k);
 }
 
 // The exponent arguments of a chunk's windows, then their exponentials.
 struct ChunkExponentials {
+  // Cleared, which costs little: the compiler cannot see that the arguments
+  // are all written before the exponentials read them.
+  alignas(32) double argument[chunkWindows] = {};
   alignas(32) double first[chunkWindows];
   alignas(32) double second[chunkWindows];
 };
@@ -152,13 +157,9 @@ void smoothChunk(const SpatialRow& row, std::int32_t j, std::int32_t count) {
   constexpr std::int32_t group = V::lanes / 2;  // windows per vector of pixels
   const typename V::Doubles k = V::broadcast(row.k);
   ChunkExponentials e;
-  coverChunk(count, V::lanes, [&](std::int32_t n) {
-    exponentArguments<V>(row, j + n, k, e.first + n, e.second + n);
-  });
-  for (std::int32_t n = 0; n < count; ++n) {
-    e.first[n] = exponential(e.first[n]);
-    e.second[n] = exponential(e.second[n]);
-  }
+  coverChunk(count, V::lanes,
+             [&](std::int32_t n) { exponentArguments<V>(row, j + n, k, e.argument + n); });
+  exponentials<V>(e.argument, e.first, e.second, count);
   coverChunk(count, group, [&](std::int32_t n) {
     smoothColumns<V>(row, 2 * (j + n) - 1, groupWeights<V>(e, n));
   });

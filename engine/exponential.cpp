@@ -1,0 +1,131 @@
+// The quick exponential in scalar code, the reference for the vector forms
+// in x86/exponential_simd.h, which do the same operations lane by lane.
+// Each step and its error bound is in exponential_bound.md.
+#include "engine/exponential.h"
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "engine/exponential_reduction.h"
+
+namespace {
+
+using namespace exponential_reduction;
+
+std::uint64_t bitsOf(double x) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  return bits;
+}
+
+double fromBits(std::uint64_t bits) {
+  double x;
+  std::memcpy(&x, &bits, sizeof x);
+  return x;
+}
+
+// a * b = product + error exactly (Dekker), barring underflow.
+double productError(double a, double b, double product) {
+  constexpr double splitter = 134217729.0;  // 2^27 + 1
+  const double ca = splitter * a, cb = splitter * b;
+  const double aHigh = ca - (ca - a), bHigh = cb - (cb - b);
+  const double aLow = a - aHigh, bLow = b - bHigh;
+  return ((aHigh * bHigh - product) + aHigh * bLow + aLow * bHigh) + aLow * bLow;
+}
+
+// e^x / 2^M as value + error, |error| <= ulp(value) / 2, within errorBound
+// of it (relative); *scale receives n + 1023 N, whose multiple-of-N part is
+// M's exponent field.
+struct Reduced {
+  double value, error;
+  std::int64_t n;
+};
+
+Reduced reduce(double x) {
+  const double t = x * nOverLn2 + roundingShifter;
+  const double nd = t - roundingShifter;
+  const auto n = static_cast<std::int64_t>(bitsOf(t) - bitsOf(roundingShifter));
+  const int j = static_cast<int>(n & (tableSize - 1));
+  // r = rh + rl = x - n ln2 / N.
+  const double a = x - nd * ln2High;
+  const double b = -(nd * ln2Middle);
+  const double rh = a + b;
+  const double bVirtual = rh - a;
+  const double rl0 = (a - (rh - bVirtual)) + (b - bVirtual);
+  const double rl = rl0 - nd * ln2Low;
+  // e^r = 1 + rh + rh^2 / 2 + rh^3 P(rh) + rl (1 + rh + rh^2 / 2).
+  const double square = rh * rh;
+  const double halfSquare = square * 0.5;
+  const double halfSquareError = productError(rh, rh, square) * 0.5;
+  const double p = inverseFactorial3 +
+                   rh * (inverseFactorial4 + rh * (inverseFactorial5 + rh * inverseFactorial6));
+  const double cubic = (square * rh) * p;
+  const double s1 = 1.0 + rh;
+  const double t1 = rh - (s1 - 1.0);
+  const double s2 = s1 + halfSquare;
+  const double t2 = halfSquare - (s2 - s1);
+  const double correction = rl + rl * (rh + halfSquare);
+  const double lo = (t1 + t2) + ((halfSquareError + correction) + cubic);
+  // Times 2^(j/N) = th + tl.
+  const double th = table().entries[2 * j], tl = table().entries[2 * j + 1];
+  const double ph = th * s2;
+  const double pl = productError(th, s2, ph);
+  const double yl = pl + (th * lo + tl * (s2 + lo));
+  const double value = ph + yl;
+  return {value, yl - (value - ph), n};
+}
+
+// Whether every value within bound * value of value + error rounds to value.
+bool roundsToValue(double value, double error, double bound) {
+  const double b = bound * value;
+  return value + (error + b) == value && value + (error - b) == value;
+}
+
+double powerOfTwo(std::int64_t exponent) {
+  return fromBits(static_cast<std::uint64_t>(exponent + 1023) << 52);
+}
+
+// M = floor(n / N).
+std::int64_t scaleOf(std::int64_t n) { return (n - (n & (tableSize - 1))) / tableSize; }
+
+// The result below 2^-1021, rounded to a multiple of 2^-1074: in units of
+// 2^-1074 it is below 2^52, where adding 2^52 rounds it to a whole number.
+bool subnormalResult(const Reduced& e, std::int64_t m, double* result) {
+  const double toUnits = powerOfTwo(m + 1074);
+  const double units = e.value * toUnits, unitsError = e.error * toUnits;
+  const double whole = (units + 0x1p52) - 0x1p52;
+  const double fraction = (units - whole) + unitsError;
+  const double b = errorBound * units + 0x1p-50;
+  double rounded = whole;
+  if (fraction - b > 0.5) {
+    rounded = whole + 1.0;
+  } else if (fraction + b < -0.5) {
+    rounded = whole - 1.0;
+  } else if (!(fraction + b < 0.5 && fraction - b > -0.5)) {
+    return false;
+  }
+  *result = rounded * 0x1p-1074;
+  return true;
+}
+
+}  // namespace
+
+bool exponentialQuick(double x, double* result) {
+  if (!(x >= zeroBelow && x <= normalHighest)) {
+    if (x > normalHighest && x <= infinityAbove) return false;
+    *result = x != x ? x + x : x < 0 ? 0.0 : std::numeric_limits<double>::infinity();
+    return true;
+  }
+  const Reduced e = reduce(x);
+  const std::int64_t m = scaleOf(e.n);
+  if (m < -1022 || (m == -1022 && e.value < 1.0)) return subnormalResult(e, m, result);
+  if (!roundsToValue(e.value, e.error, errorBound)) return false;
+  *result = e.value * powerOfTwo(m);
+  return true;
+}
+
+double exponential(double x) {
+  double result;
+  return exponentialQuick(x, &result) ? result : exponentialExact(x);
+}

@@ -1,0 +1,128 @@
+// The quick exponential, `doubleLanes` arguments at a time: the operations of
+// engine/exponential.cpp lane by lane, with e^(2x) taken from the same
+// reduction as the square of e^x's double-double value. Lanes whose result is
+// subnormal, zero by a margin too thin, out of range, or undecided by the
+// rounding test go to the scalar function, which gives the same bits.
+#pragma once
+
+#include "engine/exponential.h"
+#include "engine/exponential_reduction.h"
+#include "engine/kernels.h"
+
+namespace {
+
+// e^x / 2^M as value + error, and the bits of 2^M.
+template <class V>
+struct ReducedLanes {
+  typename V::Doubles value, error, power;
+};
+
+template <class V>
+ReducedLanes<V> reduceLanes(const exponential_reduction::Table& table, typename V::Doubles x) {
+  namespace c = exponential_reduction;
+  using D = typename V::Doubles;
+  const D shifter = V::broadcast(c::roundingShifter);
+  const D t = x * V::broadcast(c::nOverLn2) + shifter;
+  const D nd = t - shifter;
+  const D a = x - nd * V::broadcast(c::ln2High);
+  const D b = -(nd * V::broadcast(c::ln2Middle));
+  const D rh = a + b;
+  const D bVirtual = rh - a;
+  const D rl0 = (a - (rh - bVirtual)) + (b - bVirtual);
+  const D rl = rl0 - nd * V::broadcast(c::ln2Low);
+  const D square = rh * rh;
+  const D half = V::broadcast(0.5), one = V::broadcast(1.0);
+  const D halfSquare = square * half;
+  const D halfSquareError = V::productError(rh, rh, square) * half;
+  const D p =
+      V::broadcast(c::inverseFactorial3) +
+      rh * (V::broadcast(c::inverseFactorial4) +
+            rh * (V::broadcast(c::inverseFactorial5) + rh * V::broadcast(c::inverseFactorial6)));
+  const D cubic = (square * rh) * p;
+  const D s1 = one + rh;
+  const D t1 = rh - (s1 - one);
+  const D s2 = s1 + halfSquare;
+  const D t2 = halfSquare - (s2 - s1);
+  const D correction = rl + rl * (rh + halfSquare);
+  const D lo = (t1 + t2) + ((halfSquareError + correction) + cubic);
+  D th, tl;
+  V::pairsAt(table.entries, V::bitsOf(t), &th, &tl);
+  const D ph = th * s2;
+  const D pl = V::productError(th, s2, ph);
+  const D yl = pl + (th * lo + tl * (s2 + lo));
+  const D value = ph + yl;
+  // 2^M: the exponent field is floor(n / N) + 1023, for n >= -1023 N.
+  const typename V::Ints n =
+      V::sub64(V::bitsOf(t), V::constant64(0x4338000000000000u - 1023u * c::tableSize));
+  const typename V::Ints field = V::bitAnd(n, V::constant64(~std::uint64_t{c::tableSize - 1}));
+  return {value, yl - (value - ph), V::doublesOf(V::shiftLeft64(field, 52 - c::tableBits))};
+}
+
+// All bits set where every value within bound * value of value + error
+// rounds to value.
+template <class V>
+typename V::Doubles roundsToValue(typename V::Doubles value, typename V::Doubles error,
+                                  double bound) {
+  const typename V::Doubles b = V::broadcast(bound) * value;
+  return V::both(V::same(value + (error + b), value), V::same(value + (error - b), value));
+}
+
+// Arguments from lowest to highest inclusive.
+template <class V>
+typename V::Doubles within(typename V::Doubles x, double lowest, double highest) {
+  return V::both(V::atMost(V::broadcast(lowest), x), V::atMost(x, V::broadcast(highest)));
+}
+
+// e^x and e^(2x) for x[0 .. doubleLanes - 1]; the number of values that took
+// the exact evaluation.
+template <class V>
+std::int32_t exponentialLanes(const exponential_reduction::Table& table, const double* x,
+                              double* first, double* second) {
+  namespace c = exponential_reduction;
+  using D = typename V::Doubles;
+  const D arguments = V::loadDoubles(x);
+  const ReducedLanes<V> e = reduceLanes<V>(table, arguments);
+  // The square, normalised as value + error.
+  const D squareHigh = e.value * e.value;
+  const D squareLow =
+      V::productError(e.value, e.value, squareHigh) + (e.value * e.error) * V::broadcast(2.0);
+  const D square = squareHigh + squareLow;
+  const D squareError = squareLow - (square - squareHigh);
+  const D quick1 = V::both(within<V>(arguments, c::normalLowest, c::normalHighest),
+                           roundsToValue<V>(e.value, e.error, c::errorBound));
+  const D quick2 = V::both(within<V>(arguments, c::normalLowest / 2, (c::normalHighest - 1) / 2),
+                           roundsToValue<V>(square, squareError, c::squareErrorBound));
+  const D zero1 = V::lessThan(arguments, V::broadcast(c::zeroBelow));
+  const D zero2 = V::lessThan(arguments, V::broadcast(c::zeroBelow / 2));
+  V::storeDoubles(first, V::onlyWhere(quick1, e.value * e.power));
+  V::storeDoubles(second, V::onlyWhere(quick2, square * (e.power * e.power)));
+  const int left1 = ~V::laneBits(V::either(quick1, zero1)) & ((1 << V::doubleLanes) - 1);
+  const int left2 = ~V::laneBits(V::either(quick2, zero2)) & ((1 << V::doubleLanes) - 1);
+  std::int32_t exact = 0;
+  const auto settle = [&exact](double argument, double* result) {
+    if (exponentialQuick(argument, result)) return;
+    *result = exponentialExact(argument);
+    ++exact;
+  };
+  for (int lane = 0; (left1 | left2) >> lane; ++lane) {
+    if (left1 >> lane & 1) settle(x[lane], &first[lane]);
+    if (left2 >> lane & 1) settle(2 * x[lane], &second[lane]);
+  }
+  return exact;
+}
+
+// e^x[i] into first[i] and e^(2 x[i]) into second[i], i < count (count >=
+// doubleLanes); the number of values that took the exact evaluation (lanes
+// that a last, overlapping vector works out again may count twice).
+template <class V>
+std::int32_t exponentials(const double* x, double* first, double* second, std::int32_t count) {
+  const exponential_reduction::Table& table = exponential_reduction::table();
+  std::int32_t exact = 0;
+  for (std::int32_t n = 0; n < count; n += V::doubleLanes) {
+    const std::int32_t at = n + V::doubleLanes <= count ? n : count - V::doubleLanes;
+    exact += exponentialLanes<V>(table, x + at, first + at, second + at);
+  }
+  return exact;
+}
+
+}  // namespace
