@@ -12,14 +12,13 @@ namespace {
 
 std::mutex guard;  // decoders log from their own threads
 std::optional<std::string> firstError;
+std::optional<std::string> muxerError;
 
-bool fromInputSide(void* context) {
-  if (context == nullptr) return false;
+AVClassCategory categoryOf(void* context) {
+  if (context == nullptr) return AV_CLASS_CATEGORY_NA;
   const AVClass* kind = *static_cast<AVClass**>(context);
-  if (kind == nullptr) return false;
-  const AVClassCategory category =
-      kind->get_category != nullptr ? kind->get_category(context) : kind->category;
-  return category == AV_CLASS_CATEGORY_DEMUXER || category == AV_CLASS_CATEGORY_DECODER;
+  if (kind == nullptr) return AV_CLASS_CATEGORY_NA;
+  return kind->get_category != nullptr ? kind->get_category(context) : kind->category;
 }
 
 std::string itemName(void* context) {
@@ -29,7 +28,9 @@ std::string itemName(void* context) {
 
 // Called by FFmpeg, from C: it must not throw.
 extern "C" void keepInputError(void* context, int level, const char* format, va_list arguments) {
-  if (level > AV_LOG_ERROR || !fromInputSide(context)) return;
+  const AVClassCategory category = categoryOf(context);
+  const bool input = category == AV_CLASS_CATEGORY_DEMUXER || category == AV_CLASS_CATEGORY_DECODER;
+  if (level > AV_LOG_ERROR || !(input || category == AV_CLASS_CATEGORY_MUXER)) return;
   try {
     char text[256];
     std::vsnprintf(text, sizeof text, format, arguments);
@@ -38,7 +39,8 @@ extern "C" void keepInputError(void* context, int level, const char* format, va_
       message.pop_back();
     }
     const std::lock_guard<std::mutex> lock(guard);
-    if (!firstError) firstError = std::move(message);
+    std::optional<std::string>& kept = input ? firstError : muxerError;
+    if (!kept) kept = std::move(message);
   } catch (...) {
     // Out of memory while logging: the damage still shows as a decode failure or a wrong end.
   }
@@ -52,5 +54,12 @@ std::optional<std::string> takeLibraryError() {
   const std::lock_guard<std::mutex> lock(guard);
   std::optional<std::string> taken = std::move(firstError);
   firstError.reset();
+  return taken;
+}
+
+std::optional<std::string> takeMuxerError() {
+  const std::lock_guard<std::mutex> lock(guard);
+  std::optional<std::string> taken = std::move(muxerError);
+  muxerError.reset();
   return taken;
 }

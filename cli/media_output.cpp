@@ -6,15 +6,12 @@
 #include <utility>
 
 #include "cli/errors.h"
+#include "cli/library_errors.h"
 #include "cli/playback_check.h"
 
 namespace {
 
 constexpr int ioBufferBytes = 1 << 16;
-
-bool copied(AVMediaType type) {
-  return type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_SUBTITLE;
-}
 
 // HDR metadata, as frames carry it and as streams do (the same records).
 constexpr std::pair<AVFrameSideDataType, AVPacketSideDataType> hdrSideData[] = {
@@ -47,7 +44,8 @@ void carryHdrSideData(const AVFrame& decoded, AVFrame& picture) {
 }
 
 MediaOutput::MediaOutput(const std::string& path, bool overwrite, const AVOutputFormat& container,
-                         const EncoderChoice& encoder, const MediaInput& input)
+                         const EncoderChoice& encoder, const StreamChoices& choices,
+                         const MediaInput& input)
     : file_(path, overwrite), encoded_(newPacket()) {
   auto* buffer = static_cast<unsigned char*>(av_malloc(ioBufferBytes));
   if (buffer == nullptr) throw std::bad_alloc();
@@ -68,7 +66,8 @@ MediaOutput::MediaOutput(const std::string& path, bool overwrite, const AVOutput
 
   encoder_ = openEncoder(encoder, input, (container.flags & AVFMT_GLOBALHEADER) != 0);
   addVideoStream(input);
-  addCopiedStreams(input);
+  addOtherStreams(input, choices);
+  addChapters(input);
 }
 
 // The header waits for the first picture: HDR metadata that the video's own
@@ -82,10 +81,15 @@ void MediaOutput::start(const AVFrame* first) {
     if (copy == nullptr) throw std::bad_alloc();
     std::memcpy(copy, item->data, item->size);
   }
+  takeMuxerError();
   const int code = avformat_write_header(format_.get(), nullptr);
+  if (code < 0 && failure_.empty()) refused(code);
   if (code < 0) writeFailed(code);
   started_ = true;
-  for (PacketPtr& packet : waiting_) mux(*packet);
+  for (auto& [packet, base] : waiting_) {
+    av_packet_rescale_ts(packet.get(), base, format_->streams[packet->stream_index]->time_base);
+    mux(*packet);
+  }
   waiting_.clear();
 }
 
@@ -103,30 +107,53 @@ void MediaOutput::addVideoStream(const MediaInput& input) {
   copySideData(from, *videoStream_);
 }
 
-void MediaOutput::addCopiedStreams(const MediaInput& input) {
+void MediaOutput::addOtherStreams(const MediaInput& input, const StreamChoices& choices) {
   const AVFormatContext& in = input.format();
   copiedIndex_.assign(in.nb_streams, -1);
   inputTimeBase_.resize(in.nb_streams);
+  audioEncoders_.resize(in.nb_streams);
   for (unsigned i = 0; i < in.nb_streams; ++i) {
     const AVStream& from = *in.streams[i];
     inputTimeBase_[i] = from.time_base;
-    if (&from == &input.videoStream() || !copied(from.codecpar->codec_type)) continue;
-    if (avformat_query_codec(format_->oformat, from.codecpar->codec_id, FF_COMPLIANCE_NORMAL) ==
-        0) {
-      throw IoError(std::string("the ") + format_->oformat->name + " container of '" +
-                    file_.path() + "' cannot hold the input's " +
-                    avcodec_get_name(from.codecpar->codec_id) + " stream " + std::to_string(i) +
-                    ": choose another, such as .mkv");
-    }
+    if (&from == &input.videoStream()) continue;
+    const StreamPlan plan = planStream(from, choices, *format_->oformat);
+    if (plan.carry == StreamPlan::leave) continue;
     AVStream* to = avformat_new_stream(format_.get(), nullptr);
     if (to == nullptr) throw std::bad_alloc();
-    const int code = avcodec_parameters_copy(to->codecpar, from.codecpar);
+    int code = 0;
+    if (plan.carry == StreamPlan::encode) {
+      audioEncoders_[i] =
+          std::make_unique<AudioEncoder>(from, *plan.encoder, choices.audioBitRate,
+                                         (format_->oformat->flags & AVFMT_GLOBALHEADER) != 0);
+      code = avcodec_parameters_from_context(to->codecpar, &audioEncoders_[i]->encoder());
+      to->time_base = audioEncoders_[i]->encoder().time_base;
+    } else {
+      code = avcodec_parameters_copy(to->codecpar, from.codecpar);
+      to->codecpar->codec_tag = 0;  // the output container's own tag
+      to->time_base = from.time_base;
+    }
     if (code < 0) writeFailed(code);
-    to->codecpar->codec_tag = 0;  // the output container's own tag
-    to->time_base = from.time_base;
     to->disposition = from.disposition;
     av_dict_copy(&to->metadata, from.metadata, 0);
     copiedIndex_[i] = to->index;
+  }
+}
+
+void MediaOutput::addChapters(const MediaInput& input) {
+  const AVFormatContext& in = input.format();
+  if (in.nb_chapters == 0) return;
+  format_->chapters = static_cast<AVChapter**>(av_calloc(in.nb_chapters, sizeof(AVChapter*)));
+  if (format_->chapters == nullptr) throw std::bad_alloc();
+  for (unsigned i = 0; i < in.nb_chapters; ++i) {
+    auto* chapter = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+    if (chapter == nullptr) throw std::bad_alloc();
+    format_->chapters[format_->nb_chapters++] = chapter;  // freed with the context
+    const AVChapter& from = *in.chapters[i];
+    chapter->id = from.id;
+    chapter->time_base = from.time_base;
+    chapter->start = from.start;
+    chapter->end = from.end;
+    if (av_dict_copy(&chapter->metadata, from.metadata, 0) < 0) throw std::bad_alloc();
   }
 }
 
@@ -146,22 +173,44 @@ void MediaOutput::copyPacket(AVPacket& packet) {
   if (index < 0 || static_cast<std::size_t>(index) >= copiedIndex_.size()) return;
   if (copiedIndex_[index] < 0) return;
   AVStream& to = *format_->streams[copiedIndex_[index]];
-  av_packet_rescale_ts(&packet, inputTimeBase_[index], to.time_base);
+  if (audioEncoders_[index]) {
+    audioEncoders_[index]->add(packet,
+                               [&](AVPacket& encoded) { queue(encoded, to, encoderBase(index)); });
+    return;
+  }
+  queue(packet, to, inputTimeBase_[index]);
+}
+
+AVRational MediaOutput::encoderBase(int index) const {
+  return audioEncoders_[index]->encoder().time_base;
+}
+
+// Muxed at once after the header, kept until it before.
+// The header may change the streams' time bases: packets that come before it
+// keep theirs until then.
+void MediaOutput::queue(AVPacket& packet, const AVStream& to, AVRational base) {
   packet.stream_index = to.index;
   packet.pos = -1;
   if (started_) {
+    av_packet_rescale_ts(&packet, base, to.time_base);
     mux(packet);
     return;
   }
   PacketPtr kept = newPacket();
   if (av_packet_ref(kept.get(), &packet) < 0) throw std::bad_alloc();
-  waiting_.push_back(std::move(kept));
+  waiting_.push_back({std::move(kept), base});
 }
 
 void MediaOutput::finish() {
   if (!started_) start(nullptr);
   avcodec_send_frame(encoder_.get(), nullptr);  // the frames it still holds
   drainEncoder();
+  for (std::size_t i = 0; i < audioEncoders_.size(); ++i) {
+    if (!audioEncoders_[i]) continue;
+    AVStream& to = *format_->streams[copiedIndex_[i]];
+    const AVRational base = encoderBase(static_cast<int>(i));
+    audioEncoders_[i]->finish([&](AVPacket& encoded) { queue(encoded, to, base); });
+  }
   const int code = av_write_trailer(format_.get());
   if (code < 0) writeFailed(code);
   file_.flush();
@@ -185,6 +234,14 @@ void MediaOutput::drainEncoder() {
 void MediaOutput::mux(AVPacket& packet) {
   const int code = av_interleaved_write_frame(format_.get(), &packet);  // takes the packet's data
   if (code < 0) writeFailed(code);
+}
+
+// The container's muxer turned the streams down: a matter of options.
+void MediaOutput::refused(int code) const {
+  std::string why = takeMuxerError().value_or(avErrorText(code));
+  if (!why.empty() && why.back() == '.') why.pop_back();
+  throw UsageError(std::string("the ") + format_->oformat->name +
+                   " container refuses these streams: " + why + "; choose other encoders or .mkv");
 }
 
 void MediaOutput::writeFailed(int code) const {

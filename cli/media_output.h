@@ -1,39 +1,48 @@
 // The output video file: the denoised video encoded, the input's audio and
-// subtitle streams copied packet for packet, stream metadata and side data
-// (rotation among them) kept. Written through an OutputFile, so it appears
+// subtitle streams copied or re-encoded as planned, chapters, stream metadata
+// and side data (rotation among them) kept. Written through an OutputFile, so it appears
 // under its name only when finish() succeeds.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "cli/audio_encoder.h"
 #include "cli/av_handles.h"
 #include "cli/media_input.h"
 #include "cli/output_file.h"
+#include "cli/stream_plan.h"
 #include "cli/video_encoder.h"
 
 class MediaOutput {
  public:
   // Throws IoError when the file or the container cannot be written.
   MediaOutput(const std::string& path, bool overwrite, const AVOutputFormat& container,
-              const EncoderChoice& encoder, const MediaInput& input);
+              const EncoderChoice& encoder, const StreamChoices& choices, const MediaInput& input);
 
   const AVCodecContext& encoder() const { return *encoder_; }
 
-  // A picture in the encoder's format, its pts in the input stream's time
-  // base, with the input frame's HDR side data.
+  // A picture in the encoder's format, its pts in the encoder's time base,
+  // with the input frame's HDR side data.
   void writeVideo(const AVFrame& picture);
-  // A packet of the input; dropped when its stream is not copied.
+  // A packet of the input: copied or re-encoded, or dropped when its stream
+  // is left out.
   void copyPacket(AVPacket& packet);
   // Flushes the encoder, ends the container and commits the file.
   void finish();
 
  private:
   void start(const AVFrame* first);
-  void addCopiedStreams(const MediaInput& input);
+  void addOtherStreams(const MediaInput& input, const StreamChoices& choices);
+  void addChapters(const MediaInput& input);
+  void queue(AVPacket& packet, const AVStream& to, AVRational base);
+  AVRational encoderBase(int index) const;
   void addVideoStream(const MediaInput& input);
   void drainEncoder();
   void mux(AVPacket& packet);
+  [[noreturn]] void refused(int code) const;
   [[noreturn]] void writeFailed(int code) const;
 
   static int writeBytes(void* opaque, std::uint8_t* data, int size);
@@ -45,11 +54,12 @@ class MediaOutput {
   OutputFormatPtr format_;
   CodecContextPtr encoder_;
   AVStream* videoStream_ = nullptr;
-  std::vector<int> copiedIndex_;  // input stream -> output stream, -1 when not copied
+  std::vector<int> copiedIndex_;  // input stream -> output stream, -1 when left out
+  std::vector<std::unique_ptr<AudioEncoder>> audioEncoders_;  // per input stream, when re-encoded
   std::vector<AVRational> inputTimeBase_;
   PacketPtr encoded_;
-  bool started_ = false;            // the header is written
-  std::vector<PacketPtr> waiting_;  // copied packets that came before the header
+  bool started_ = false;                                   // the header is written
+  std::vector<std::pair<PacketPtr, AVRational>> waiting_;  // before the header, in their time base
   std::int64_t framesWritten_ = 0;
 };
 

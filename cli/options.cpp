@@ -23,9 +23,14 @@ const char* const usageText =
     "  --no-spatial       switch the spatial pass off\n"
     "video files:\n"
     "  --crf N            quality of the encoder's constant-rate mode (default 18)\n"
-    "  --codec NAME       FFmpeg video encoder (default libx264)\n"
+    "  --codec NAME       FFmpeg video encoder (default libx264; libvpx-vp9 for .webm)\n"
     "  --pix-fmt NAME     the output's pixel format (default: an 8-bit one like the input's)\n"
     "  --lossless         FFV1 in .mkv or .avi: exact 8-bit RGB\n"
+    "  --audio-codec NAME FFmpeg audio encoder for the audio, or copy (default: copy where\n"
+    "                     the container holds it; Opus for .webm)\n"
+    "  --audio-bitrate N  bits a second for --audio-codec, such as 128k\n"
+    "  --no-audio         leave the audio out\n"
+    "  --no-subtitles     leave the subtitles out\n"
     "  --compare FILE.png one frame, input left and output right\n"
     "  --compare-frame N  the frame for --compare, counted from 0 (default 0)\n"
     "  --reference CLEAN  print the PSNR of input and output against a clean clip\n"
@@ -141,6 +146,22 @@ double parseCrf(const std::string& text) {
   return value;
 }
 
+// Bits a second, as FFmpeg's users write them: 128000, 128k, 1.5M.
+std::int64_t parseBitRate(const std::string& text) {
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  double value = std::strtod(begin, &end);
+  const std::string unit(end);
+  if (unit == "k" || unit == "K") value *= 1e3;
+  if (unit == "M") value *= 1e6;
+  const bool known = unit.empty() || unit == "k" || unit == "K" || unit == "M";
+  if (end == begin || !known || !std::isfinite(value) || value < 1000 || value > 1e9) {
+    throw UsageError("invalid --audio-bitrate " + quoted(text) +
+                     ": expected bits a second from 1k to 1000M, such as 128k");
+  }
+  return static_cast<std::int64_t>(value);
+}
+
 std::int64_t parseFrameNumber(const std::string& text) {
   std::uint64_t value = 0;
   if (!parseDecimal(text, std::numeric_limits<std::int64_t>::max(), value)) {
@@ -188,6 +209,14 @@ bool parseVideoOption(const std::string& option, Arguments& arguments, VideoOpti
     v.compareFrame = parseFrameNumber(arguments.valueOf(option));
   } else if (option == "--reference") {
     v.referencePath = arguments.valueOf(option);
+  } else if (option == "--audio-codec") {
+    v.streams.audioCodec = arguments.valueOf(option);
+  } else if (option == "--audio-bitrate") {
+    v.streams.audioBitRate = parseBitRate(arguments.valueOf(option));
+  } else if (option == "--no-audio") {
+    v.streams.noAudio = true;
+  } else if (option == "--no-subtitles") {
+    v.streams.noSubtitles = true;
   } else {
     return false;
   }
@@ -204,6 +233,11 @@ void checkVideoOptions(const Options& options, const std::string& firstVideoOpti
   if (v.lossless && (v.crf || !v.codec.empty() || !v.pixelFormat.empty()))
     throw UsageError(
         "--lossless writes FFV1 in bgr0 and cannot be combined with --codec, --crf or --pix-fmt");
+  const StreamChoices& streams = v.streams;
+  if (streams.noAudio && !streams.audioCodec.empty())
+    throw UsageError("--no-audio leaves the audio out: --audio-codec has nothing to encode");
+  if (streams.audioBitRate != 0 && (streams.audioCodec.empty() || streams.audioCodec == "copy"))
+    throw UsageError("--audio-bitrate needs --audio-codec NAME: copied audio keeps its own");
   if (!options.raw() && options.output == "-")
     throw UsageError("a video OUTPUT must be a file name: its extension chooses the container");
 }

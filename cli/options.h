@@ -7,6 +7,13 @@
 
 #include "cli/filter_settings.h"
 
+struct StreamChoices {
+  std::string audioCodec;         // --audio-codec: an encoder, or "copy"; empty to decide
+  std::int64_t audioBitRate = 0;  // --audio-bitrate in bits a second; 0 for the encoder's
+  bool noAudio = false;
+  bool noSubtitles = false;
+};
+
 // What only a video file (not raw frames) can have.
 struct VideoOptions {
   std::optional<double> crf;  // --crf; the encoder's own scale
@@ -16,6 +23,7 @@ struct VideoOptions {
   std::string comparePath;    // --compare FILE.png; empty for none
   std::int64_t compareFrame = 0;
   std::string referencePath;  // --reference CLEAN; empty for none
+  StreamChoices streams;      // audio and subtitles
 };
 
 struct Options {

@@ -6,6 +6,7 @@
 
 #include "cli/errors.h"
 #include "cli/frame_converter.h"
+#include "cli/stream_plan.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -15,6 +16,7 @@ extern "C" {
 namespace {
 
 constexpr const char* defaultEncoder = "libx264";
+constexpr const char* webmEncoder = "libvpx-vp9";
 constexpr const char* losslessEncoder = "ffv1";
 constexpr double defaultCrf = 18.0;
 
@@ -129,6 +131,17 @@ void describeColour(AVCodecContext& encoder, const AVCodecContext& decoder) {
   }
 }
 
+// H.264 wherever it goes; WebM holds VP9 and AV1 only, and containers that
+// hold neither (GIF, Ogg, MXF) get the encoder they name as their own.
+std::string defaultEncoderFor(const AVOutputFormat& container) {
+  if (std::string(container.name) == "webm") return webmEncoder;
+  if (avformat_query_codec(&container, AV_CODEC_ID_H264, FF_COMPLIANCE_NORMAL) == 1) {
+    return defaultEncoder;
+  }
+  const AVCodec* own = avcodec_find_encoder(container.video_codec);
+  return own != nullptr ? own->name : defaultEncoder;
+}
+
 }  // namespace
 
 const AVOutputFormat& containerFor(const std::string& path) {
@@ -146,7 +159,7 @@ const AVOutputFormat& containerFor(const std::string& path) {
 
 EncoderChoice chooseEncoder(const VideoOptions& options, const AVOutputFormat& container) {
   const std::string name = options.lossless        ? losslessEncoder
-                           : options.codec.empty() ? defaultEncoder
+                           : options.codec.empty() ? defaultEncoderFor(container)
                                                    : options.codec;
   const AVCodec* codec = avcodec_find_encoder_by_name(name.c_str());
   if (codec == nullptr) throw UsageError("--codec " + quoted(name) + ": no such encoder");
@@ -157,21 +170,25 @@ EncoderChoice chooseEncoder(const VideoOptions& options, const AVOutputFormat& c
     throw UsageError(std::string("the ") + container.name + " container cannot hold " + name +
                      " video" + (options.lossless ? ": --lossless needs .mkv or .avi" : ""));
   }
+  checkAudioChoice(options.streams, container);
   return {codec, chooseCrf(*codec, options.crf), options.lossless,
           choosePixelFormat(*codec, options.pixelFormat)};
 }
 
-CodecContextPtr openEncoder(const EncoderChoice& choice, const MediaInput& input,
-                            bool globalHeader) {
+namespace {
+
+// The encoder set up and opened with this time base; FFmpeg's error code.
+int openWith(const EncoderChoice& choice, const MediaInput& input, bool globalHeader,
+             AVRational timeBase, CodecContextPtr& encoder) {
   const AVCodecContext& decoder = input.decoder();
   // FFmpeg's guessing functions take non-const pointers but only read.
   auto* format = const_cast<AVFormatContext*>(&input.format());
   auto* stream = const_cast<AVStream*>(&input.videoStream());
-  CodecContextPtr encoder = newCodecContext(*choice.codec);
+  encoder = newCodecContext(*choice.codec);
   encoder->width = decoder.width;
   encoder->height = decoder.height;
   encoder->pix_fmt = encoderFormat(choice, decoder.pix_fmt);
-  encoder->time_base = stream->time_base;  // frames keep their own timestamps
+  encoder->time_base = timeBase;
   encoder->framerate = av_guess_frame_rate(format, stream, nullptr);
   encoder->sample_aspect_ratio = av_guess_sample_aspect_ratio(format, stream, nullptr);
   encoder->thread_count = 0;
@@ -190,10 +207,24 @@ CodecContextPtr openEncoder(const EncoderChoice& choice, const MediaInput& input
     encoder->level = 3;
     code = av_opt_set_int(encoder->priv_data, "slicecrc", 1, 0);
   }
-  if (code >= 0) code = avcodec_open2(encoder.get(), choice.codec, nullptr);
+  return code < 0 ? code : avcodec_open2(encoder.get(), choice.codec, nullptr);
+}
+
+}  // namespace
+
+CodecContextPtr openEncoder(const EncoderChoice& choice, const MediaInput& input,
+                            bool globalHeader) {
+  CodecContextPtr encoder;
+  // Frames keep their own timestamps where the encoder takes the input's
+  // time base; MPEG-1/2 and others take only one frame's duration.
+  int code = openWith(choice, input, globalHeader, input.videoStream().time_base, encoder);
+  const AVRational rate = encoder->framerate;
+  if (code == AVERROR(EINVAL) && rate.num > 0 && rate.den > 0) {
+    code = openWith(choice, input, globalHeader, av_inv_q(rate), encoder);
+  }
   if (code < 0) {
     throw IoError(std::string("cannot open the ") + choice.codec->name + " encoder for " +
-                  std::to_string(decoder.width) + "x" + std::to_string(decoder.height) + " " +
+                  std::to_string(encoder->width) + "x" + std::to_string(encoder->height) + " " +
                   av_get_pix_fmt_name(encoder->pix_fmt) + " video: " + avErrorText(code));
   }
   return encoder;

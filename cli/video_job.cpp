@@ -146,7 +146,8 @@ class VideoJob {
       : container_(containerFor(options.output)),
         choice_(chooseEncoder(options.video, container_)),
         input_(options.input, "input"),
-        output_(options.output, options.overwrite, container_, choice_, input_),
+        output_(options.output, options.overwrite, container_, choice_, options.video.streams,
+                input_),
         width_(input_.decoder().width),
         height_(input_.decoder().height),
         decoded_(newFrame()),
@@ -195,7 +196,8 @@ class VideoJob {
     if (av_frame_make_writable(encoded_.get()) < 0) throw std::bad_alloc();
     fromFilter_.convert(*denoised_, *encoded_);
     carryHdrSideData(*decoded_, *encoded_);
-    encoded_->pts = decoded_->best_effort_timestamp;
+    encoded_->pts = av_rescale_q(decoded_->best_effort_timestamp, input_.videoStream().time_base,
+                                 output_.encoder().time_base);
     output_.writeVideo(*encoded_);
     ++frames_;
   }

@@ -19,7 +19,7 @@ ensure_packages() {
 # The native build: engine, command line, tests and benchmarks; the hosts the
 # installed plug-in is tested in, and the tools that make the Debian package.
 NATIVE_PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev ffmpeg
-  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev frei0r-plugins-dev libmpfr-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev frei0r-plugins-dev libmpfr-dev
   python3 dpkg-dev melt gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-bad)
 
 build_native() {

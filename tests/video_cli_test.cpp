@@ -67,6 +67,9 @@ class Clips {
         "WP(15635,16450)L(10000000,1):max-cll=1000,400:colorprim=bt2020:transfer=smpte2084:"
         "colormatrix=bt2020nc";
     writeFile(c["titles.srt"], "1\n00:00:00,000 --> 00:00:00,500\nhello\n");
+    writeFile(c["chapters.txt"],
+              ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=200\ntitle=One\n"
+              "[CHAPTER]\nTIMEBASE=1/1000\nSTART=200\nEND=400\ntitle=Two\n");
     const bool made =
         // Lossless noisy video (exact 8-bit RGB) with audio and subtitles.
         make({"-f",          "lavfi",
@@ -94,6 +97,34 @@ class Clips {
               c["plain.mp4"]}) &&
         make({"-f", "lavfi", "-i", "sine=duration=1", c["tone.wav"]}) &&
         make({"-f", "lavfi", "-i", pattern, "-c:v", "mpeg4", c["mpeg4.avi"]}) &&
+        // PCM audio, SubRip subtitles and two chapters, as a camera or an editor writes them.
+        make({"-f",
+              "lavfi",
+              "-i",
+              "testsrc2=size=128x96:rate=25:duration=0.4",
+              "-f",
+              "lavfi",
+              "-i",
+              "sine=duration=0.4",
+              "-i",
+              c["titles.srt"],
+              "-i",
+              c["chapters.txt"],
+              "-map",
+              "0",
+              "-map",
+              "1",
+              "-map",
+              "2",
+              "-map_chapters",
+              "3",
+              "-c:v",
+              "libx264",
+              "-c:a",
+              "pcm_s16le",
+              "-c:s",
+              "srt",
+              c["chapters.mkv"]}) &&
         // HDR10 in 10-bit HEVC: the metadata travels in the bitstream only.
         make({"-f", "lavfi", "-i", "testsrc2=size=128x96:rate=25:duration=0.4", "-c:v", "libx265",
               "-pix_fmt", "yuv420p10le", "-x265-params", hdr10, c["hdr10.mp4"]}) &&
@@ -255,7 +286,17 @@ TEST_F(VideoCliTest, BadInputGetsOneLineAndLeavesNothing) {
       {{clips()["noisy.mkv"], out, "--codec", "mpeg4", "--crf", "20"}, 2, "has no CRF"},
       {{clips()["noisy.mkv"], out, "--crf", "-1"}, 2, "invalid --crf"},
       {{clips()["noisy.mkv"], out, "--compare-frame", "3"}, 2, "needs --compare"},
-      {{clips()["noisy.mkv"], path("out.mp4")}, 1, "cannot hold the input's subrip stream"},
+      {{clips()["noisy.mkv"], path("out.mp4")}, 2, "mp4 container cannot hold the input's"},
+      {{clips()["noisy.mkv"], out, "--audio-codec", "nosuch"}, 2, "no such encoder"},
+      {{clips()["noisy.mkv"], out, "--audio-codec", "libx264"}, 2, "is not an audio encoder"},
+      {{clips()["noisy.mkv"], path("out.mp4"), "--audio-codec", "pcm_s16le"},
+       2,
+       "cannot hold pcm_s16le audio: try --audio-codec aac"},
+      {{clips()["noisy.mkv"], out, "--audio-codec", "aac", "--no-audio"}, 2, "nothing to encode"},
+      {{clips()["noisy.mkv"], out, "--audio-bitrate", "64k"}, 2, "needs --audio-codec"},
+      {{clips()["noisy.mkv"], out, "--audio-codec", "aac", "--audio-bitrate", "64q"},
+       2,
+       "invalid --audio-bitrate '64q'"},
       {{clips()["noisy.mkv"], path("taken.mkv")}, 1, "already exists; add --overwrite"},
       {{clips()["noisy.mkv"], path("no/such/folder/out.mkv")}, 1, "cannot write output"},
       {{clips()["noisy.mkv"], out, "--compare", path("c.png"), "--compare-frame", "99"},
@@ -394,6 +435,93 @@ TEST_F(VideoCliTest, EncoderDefaultsAndChoices) {
       EXPECT_NE(readFile(path("out.mkv")).find(" " + c.crfSetting + " "), std::string::npos)
           << shown;
     }
+  }
+}
+
+// Audio and subtitles are copied where the container holds them, re-encoded
+// or left out as asked; a container that cannot hold one names what would
+// work; chapters stay.
+TEST_F(VideoCliTest, StreamsAndChaptersFollowTheContainer) {
+  struct Case {
+    std::string input;
+    std::string output;
+    std::vector<std::string> options;
+    int status;
+    std::string streams;  // codec names in order, or the message
+    int chapters;
+  };
+  const std::string aacOnly = "--audio-codec aac --no-subtitles";
+  const Case cases[] = {
+      {"chapters.mkv", "out.mkv", {}, 0, "h264,pcm_s16le,subrip", 2},
+      {"chapters.mkv",
+       "out.mp4",
+       {},
+       2,
+       "the mp4 container cannot hold the input's pcm_s16le audio (stream 1): add --audio-codec "
+       "aac or --no-audio, or choose .mkv",
+       0},
+      {"chapters.mkv",
+       "out.mp4",
+       {"--audio-codec", "aac"},
+       2,
+       "the mp4 container cannot hold the input's subrip subtitles (stream 2): add "
+       "--no-subtitles, or choose .mkv",
+       0},
+      {"chapters.mkv",
+       "out.mp4",
+       {"--audio-codec", "aac", "--audio-bitrate", "64k", "--no-subtitles"},
+       0,
+       "h264,aac,bin_data",  // MP4 keeps chapters in a text track of their own
+       2},
+      {"chapters.mkv",
+       "out.mxf",
+       {"--no-subtitles"},
+       2,
+       "the mxf container refuses these streams: mxf: only 48khz is implemented",
+       0},
+      {"plain.mp4", "out.webm", {}, 0, "vp9,opus", 0},
+      {"plain.mp4",
+       "out.webm",
+       {"--audio-codec", "copy"},
+       2,
+       "the webm container cannot hold the input's aac audio",
+       0},
+      {"plain.mp4", "out.mkv", {"--no-audio"}, 0, "h264", 0},
+      {"plain.mp4",
+       "out.gif",
+       {},
+       2,
+       "the gif container cannot hold the input's aac audio (stream 1): add --no-audio",
+       0},
+      {"plain.mp4", "out.gif", {"--no-audio"}, 0, "gif", 0},
+      {"plain.mp4", "out.ogv", {"--audio-codec", "vorbis"}, 0, "theora,vorbis", 0},
+  };
+  for (const Case& c : cases) {
+    std::remove(path(c.output).c_str());
+    std::vector<std::string> arguments = {clips()[c.input], path(c.output)};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const std::string shown = commandLine("tavik-denoise", arguments);
+    ASSERT_EQ(denoise(arguments), c.status) << shown << "\n" << errors();
+    if (c.status != 0) {
+      EXPECT_NE(errors().find(c.streams), std::string::npos) << shown << "\n" << errors();
+      EXPECT_FALSE(exists(path(c.output))) << shown;
+      continue;
+    }
+    mustRun(ffprobe, {"-v", "error", "-show_entries", "stream=codec_name:chapter=id", "-of",
+                      "csv=p=0", path(c.output)});
+    std::istringstream lines(output());
+    std::string line, streams;
+    int chapters = 0;
+    while (std::getline(lines, line)) {
+      if (line.empty()) continue;
+      if (std::isdigit(static_cast<unsigned char>(line[0]))) {
+        ++chapters;
+      } else {
+        streams += (streams.empty() ? "" : ",") + line;
+      }
+    }
+    EXPECT_EQ(streams, c.streams) << shown;
+    EXPECT_EQ(chapters, c.chapters) << shown;
   }
 }
 

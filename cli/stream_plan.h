@@ -1,0 +1,20 @@
+// What becomes of the input's streams other than the main video: audio and
+// subtitles copied packet for packet where the container holds them, audio
+// re-encoded where asked (or, for WebM, where it must be), the rest left out.
+#pragma once
+
+#include "cli/av_handles.h"
+#include "cli/options.h"
+
+struct StreamPlan {
+  enum Carry { leave, copy, encode } carry;
+  const AVCodec* encoder;  // for `encode`
+};
+
+// Checks --audio-codec against the container before any work. Throws UsageError.
+void checkAudioChoice(const StreamChoices& choices, const AVOutputFormat& container);
+
+// Throws UsageError when the container cannot hold the stream as it is and
+// nothing was chosen, naming what would work.
+StreamPlan planStream(const AVStream& stream, const StreamChoices& choices,
+                      const AVOutputFormat& container);
