@@ -83,6 +83,14 @@ class VdhostErrors(unittest.TestCase):
             ("refused by the dialog", [module, "--configure", "intensity=0"], 1,
              "the dialog refused the settings: Spatial denoising intensity should be a floating "
              "point value grater then zero."),
+            ("unreadable saved line", [module, "--script", "Config(1,1"], 2, "--script: expected"),
+            ("saved line of other types", [module, "--script", "Config(1,1,30)"], 1,
+             "script error: the filter's Config does not take (int, int, int)"),
+            ("saved line of another filter", [module, "--script", "Config2(1)"], 1,
+             "script error: the filter has no method 'Config2'"),
+            ("unknown locale", [module, "--locale", "Nowhere_Land.1", "--save"], 1,
+             "the C library has no locale 'Nowhere_Land.1'"),
+            ("layout without frames", [module, "--top-down"], 2, "need --raw WxH"),
             ("part of a frame", [module, "--raw", "8x8", frames, output], 1,
              "ends with 3 bytes that are not a whole frame"),
             # The host's two frames fit in 32-bit memory, the filter's buffers
@@ -113,52 +121,119 @@ class VdhostErrors(unittest.TestCase):
         self.assertEqual(lines[3:], ["instance size: 48", "interface version: 8", "compatible version: 4"])
 
 
-class OutputIdentity(unittest.TestCase):
-    """The module in vdhost and the native command line give the same bytes."""
+def native_denoise(size, options, source, path):
+    native = ENV.get("TAVIK_NATIVE_CLI", "")
+    if not (native and os.access(native, os.X_OK)):
+        raise AssertionError("configure with -DTAVIK_NATIVE_CLI=path/to/tavik-denoise")
+    subprocess.run([native, "--raw", size, *options, source, path], check=True)
+    with open(path, "rb") as f:
+        return f.read()
 
-    SETTINGS = [  # (--configure for the dialog, the command line's options)
-        (None, []),
-        ("preset=Hard,temporal=0,threshold=40,intensity=2.5",
+
+def vdhost_denoise(size, arguments, source, path):
+    result = vdhost(ENV["TAVIK_MODULE"], "--raw", size, *arguments, source, path)
+    if result.returncode != 0:
+        raise AssertionError(result.stderr.decode("latin-1"))
+    with open(path, "rb") as f:
+        return f.read()
+
+
+class OutputIdentity(unittest.TestCase):
+    """The module in vdhost, handed frames as the editor hands them, and the
+    native command line give the same bytes, whatever the layout of the rows
+    in memory and also through a copy of the instance."""
+
+    SETTINGS = [  # (vdhost's settings, the command line's options)
+        ([], []),
+        (["--configure", "preset=Hard,temporal=0,threshold=40,intensity=2.5"],
          ["--preset", "Hard", "--no-temporal", "--threshold", "40", "--intensity", "2.5"]),
-        ("preset=Careful,spatial=0,threshold=60", ["--preset", "Careful", "--no-spatial", "--threshold", "60"]),
-        ("intensity=0.75,threshold=80", ["--intensity", "0.75", "--threshold", "80"]),
+        (["--configure", "preset=Careful,spatial=0,threshold=60"],
+         ["--preset", "Careful", "--no-spatial", "--threshold", "60"]),
+        (["--script", "Config(1,1,200,9.0)"], ["--threshold", "200", "--intensity", "9"]),
+        (["--script", "Config(0,1,4000000000,0.3333333333333333)"],
+         ["--no-temporal", "--threshold", "4000000000", "--intensity", "0.3333333333333333"]),
     ]
 
     def layouts(self, width):
-        return [[], ["--pitch", str(4 * width + 20)], ["--bottom-up"],
-                ["--pitch", str(4 * width + 8), "--bottom-up"]]
+        return [[], ["--pitch", str(4 * width + 20)], ["--negative-pitch"],
+                ["--pitch", str(4 * width + 8), "--negative-pitch"], ["--copy"]]
 
     def test_same_bytes_as_the_native_command_line(self):
-        native = ENV.get("TAVIK_NATIVE_CLI", "")
-        self.assertTrue(native and os.access(native, os.X_OK),
-                        "configure with -DTAVIK_NATIVE_CLI=path/to/tavik-denoise")
         folder = work_folder("identity")
-        for width, height in [(61, 37), (96, 64)]:
+        for width, height in [(61, 37), (96, 64), (33, 41), (20, 7)]:
             source = os.path.join(folder, "scene-%dx%d.raw" % (width, height))
             with open(source, "wb") as f:
-                f.write(scene_frames(width, height, 5, width * height))
+                f.write(scene_frames(width, height, 4, width * height))
             size = "%dx%d" % (width, height)
             outputs = set()
-            for number, (configure, options) in enumerate(self.SETTINGS):
-                expected_path = os.path.join(folder, "native-%s-%d.raw" % (size, number))
-                subprocess.run([native, "--raw", size, *options, source, expected_path], check=True)
-                with open(expected_path, "rb") as f:
-                    expected = f.read()
+            for number, (settings, options) in enumerate(self.SETTINGS):
+                expected = native_denoise(size, options, source,
+                                          os.path.join(folder, "native-%s-%d.raw" % (size, number)))
                 outputs.add(expected)
+                path = os.path.join(folder, "vdhost-%s-%d.raw" % (size, number))
                 for layout in self.layouts(width):
-                    with self.subTest(size=size, configure=configure, layout=layout):
-                        path = os.path.join(folder, "vdhost-%s-%d.raw" % (size, number))
-                        arguments = [ENV["TAVIK_MODULE"], "--raw", size, *layout, source, path]
-                        if configure:
-                            arguments += ["--configure", configure]
-                        result = vdhost(*arguments)
-                        self.assertEqual(result.returncode, 0, result.stderr)
-                        with open(path, "rb") as f:
-                            self.assertTrue(f.read() == expected, "output differs from the native build's")
+                    with self.subTest(size=size, settings=settings, layout=layout):
+                        self.assertTrue(vdhost_denoise(size, [*layout, *settings], source, path) == expected,
+                                        "output differs from the native build's")
+                with self.subTest(size=size, settings=settings, layout="--top-down"):
+                    # The row order matters: the picture handed over top row
+                    # first comes out otherwise.
+                    self.assertFalse(vdhost_denoise(size, ["--top-down", *settings], source, path) == expected,
+                                     "the top row first gives the editor's output")
             with open(source, "rb") as f:
                 outputs.add(f.read())
             # Otherwise the comparison would prove nothing about the settings.
             self.assertEqual(len(outputs), len(self.SETTINGS) + 1, "settings that change nothing")
+
+
+class SavedSettings(unittest.TestCase):
+    """What the editor saves for the filter, and that loading it again gives
+    back exactly the settings, in any locale."""
+
+    ADD_LINE = 'VirtualDub.video.filters.Add("Tavik Denoiser");'
+
+    def saved(self, *arguments):
+        result = vdhost(ENV["TAVIK_MODULE"], *arguments, "--save")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        lines = result.stdout.decode("latin-1").splitlines()
+        self.assertEqual(lines[0], self.ADD_LINE)
+        self.assertEqual(len(lines), 2, lines)
+        return lines[1]
+
+    def test_saved_lines_load_back_to_the_same_settings(self):
+        cases = [  # (vdhost's settings, the Config call saved)
+            ([], "Config(1,1,30,4.00)"),
+            (["--configure", "preset=Careful"], "Config(1,1,30,2.00)"),
+            (["--configure", "preset=Medium Fast Motion,temporal=0"], "Config(0,1,30,20.00)"),
+            (["--configure", "intensity=0.125,threshold=4294967295"], "Config(1,1,4294967295,0.125)"),
+            (["--script", "Config(1,0,2147483648,1e-7)"], "Config(1,0,2147483648,1e-07)"),
+            (["--script", "Config(0,1,0x80000000,123456.789)"], "Config(0,1,2147483648,123456.789)"),
+            (["--script", "Config(1,1,030,0.1)"], "Config(1,1,24,0.10)"),
+            (["--script", "Config(1,1,7,0.3333333333333333)"], "Config(1,1,7,0.3333333333333333)"),
+            # Refused, as the dialog refuses them: the settings stay.
+            (["--script", "Config(0,1,50,2.5)", "--script", "Config(1,1,30,0)"], "Config(0,1,50,2.50)"),
+            (["--script", "Config(0,1,50,2.5)", "--script", "Config(1,1,-1,4)"], "Config(0,1,50,2.50)"),
+            (["--script", "Config(0,1,50,2.5)", "--script", "Config(2,1,30,4)"], "Config(0,1,50,2.50)"),
+        ]
+        for settings, call in cases:
+            with self.subTest(settings=settings):
+                line = "VirtualDub.video.filters.instance[0].%s;" % call
+                self.assertEqual(self.saved(*settings), line)
+                self.assertEqual(self.saved("--script", line), line, "loading the line changes it")
+                self.assertEqual(self.saved("--locale", "German_Germany.1252", "--script", line), line,
+                                 "a decimal comma locale changes the line")
+
+    def test_a_saved_job_renders_what_was_configured(self):
+        folder = work_folder("saved")
+        source = os.path.join(folder, "scene.raw")
+        with open(source, "wb") as f:
+            f.write(scene_frames(33, 41, 4, 7))
+        line = self.saved("--configure", "preset=Hard,threshold=4000000000,intensity=0.0625")
+        expected = native_denoise("33x41", ["--preset", "Hard", "--threshold", "4000000000",
+                                            "--intensity", "0.0625"],
+                                  source, os.path.join(folder, "native.raw"))
+        self.assertTrue(vdhost_denoise("33x41", ["--script", line], source,
+                                       os.path.join(folder, "vdhost.raw")) == expected)
 
 
 if __name__ == "__main__":

@@ -1,16 +1,20 @@
 // One instance of a registered filter, driven as the video editor drives it:
 // a zeroed record of the announced size and init on creation, then
-// configuration, param, start, a run per frame and end on request.
+// configuration, saved settings, param, start, a run per frame and end on
+// request; copies as the editor's filter list makes them.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <memory>
+#include <string>
 
 #include "module/host_interface.h"
 #include "tools/vdhost/filter_module.h"
 #include "tools/vdhost/frame_buffer.h"
+#include "tools/vdhost/script_line.h"
 
 class FilterInstance {
  public:
@@ -19,11 +23,20 @@ class FilterInstance {
   FilterInstance(const FilterInstance&) = delete;
   FilterInstance& operator=(const FilterInstance&) = delete;
 
+  // A copy, running or not, as the filter list dialog and "add copy" make
+  // one: a new record from the heap, not cleared, written by the filter's
+  // copy procedure (byte for byte when it has none); no init, not started.
+  std::unique_ptr<FilterInstance> copy();
+
   // The record the filter keeps its state in; opaque to the host.
-  void* record() { return record_.data(); }
+  void* record() { return record_.get(); }
 
   // The filter's config procedure with this owner window; its result.
   int configure(HWND owner);
+  // What the editor saves after the filter's name: the script-string
+  // procedure's text, or false when the filter writes none.
+  bool scriptText(std::string& text);
+  void runScript(const ScriptCall& call);  // throws HostError, as a script error
   long param();
   // Starts a run over these two frames, which must outlive it; throws HostError.
   void start(FrameBuffer& source, FrameBuffer& destination);
@@ -31,8 +44,16 @@ class FilterInstance {
   void end();
 
  private:
+  struct FreeRecord {
+    void operator()(void* record) const { std::free(record); }
+  };
+  using Record = std::unique_ptr<void, FreeRecord>;
+
+  FilterInstance(const FilterModule& module, Record record);
+  static Record newRecord(const FilterDefinition& definition, bool cleared);
+
   const FilterModule& module_;
-  std::vector<std::uint64_t> record_;  // 8-byte aligned, as a heap block is
+  Record record_;
   FrameDescription source_{};
   FrameDescription destination_{};
   FilterActivation activation_{};

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "tools/vdhost/checked_heap.h"
 #include "tools/vdhost/host_error.h"
 
 namespace {
@@ -68,6 +69,7 @@ FilterModule::FilterModule(const std::string& path) : path_(path) {
     throw HostError(quoted(path) + " is not a module that Windows can load (error " +
                     std::to_string(GetLastError()) + ")");
   }
+  watchedImports_ = watchModuleHeap(library_);
   const auto init = exported<ModuleInitProc>(library_, initName);
   deinit_ = exported<ModuleDeinitProc>(library_, deinitName);
   if (init == nullptr || deinit_ == nullptr) {

@@ -22,6 +22,8 @@ class FilterModule {
   const HostFunctions& functions() const;
   int interfaceVersion() const { return interfaceVersion_; }
   int compatibleVersion() const { return compatibleVersion_; }
+  // How many of the module's heap functions pass through vdhost's checks.
+  int watchedImports() const { return watchedImports_; }
 
  private:
   friend FilterDefinition* TAVIK_CDECL registerFilter(HostModule*, FilterDefinition*, int);
@@ -36,4 +38,5 @@ class FilterModule {
   std::string refusal_;  // why our registration refused, if it did
   int interfaceVersion_ = 0;
   int compatibleVersion_ = 0;
+  int watchedImports_ = 0;
 };

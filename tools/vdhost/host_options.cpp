@@ -5,17 +5,27 @@
 #include "tools/vdhost/host_error.h"
 
 const char* const hostUsage =
-    "usage: vdhost MODULE [--info] [--configure SETTINGS]\n"
-    "              [--raw WIDTHxHEIGHT [--pitch BYTES] [--bottom-up] INPUT OUTPUT]\n"
+    "usage: vdhost MODULE [--info] [--configure SETTINGS] [--script LINE] [--save]\n"
+    "              [--locale NAME]\n"
+    "              [--raw WIDTHxHEIGHT [--pitch BYTES] [--top-down] [--negative-pitch]\n"
+    "               [--copy] INPUT OUTPUT]\n"
     "Loads a filter module as the video editor does and drives its one filter.\n"
     "  --info             print the registered filter and the interface versions\n"
     "  --configure S      enter S in the filter's dialog and press OK, e.g.\n"
     "                     \"preset=Hard,temporal=0,spatial=1,threshold=40,intensity=2.5\"\n"
+    "  --script LINE      run a saved settings line as the editor loads it, e.g.\n"
+    "                     \"VirtualDub.video.filters.instance[0].Config(1,1,30,4.00);\"\n"
+    "                     (--configure and --script apply in the order given)\n"
+    "  --save             print the lines the editor saves for the filter\n"
+    "  --locale NAME      run with the C library's locale NAME, e.g. German\n"
     "  --raw WxH          filter raw 32-bit frames (packed rows, top first) from\n"
-    "                     INPUT into OUTPUT\n"
-    "  --pitch BYTES      hand the frames over with rows BYTES apart (a multiple of 4,\n"
-    "                     at least 4 * W)\n"
-    "  --bottom-up        hand the frames over bottom row first (negative pitch)\n";
+    "                     INPUT into OUTPUT, handed over as the editor does: bottom\n"
+    "                     row first, rows 4 * W bytes rounded up to 16 apart\n"
+    "  --pitch BYTES      rows BYTES apart instead (a multiple of 4, at least 4 * W)\n"
+    "  --top-down         hand the picture's top row over first\n"
+    "  --negative-pitch   lay the rows out downwards through memory\n"
+    "  --copy             filter with a copy of the instance, made while it runs,\n"
+    "                     as the editor's filter list does\n";
 
 namespace {
 
@@ -43,14 +53,17 @@ void parseSize(const std::string& text, HostOptions& options) {
   options.height = static_cast<std::int32_t>(height);
 }
 
-void checkLayout(const HostOptions& options) {
-  if (options.pitch == 0) return;
-  if (options.pitch % 4 != 0 || options.pitch < 4 * options.width ||
-      static_cast<std::int64_t>(options.pitch) * options.height > int32Max) {
-    throw UsageError("invalid --pitch " + std::to_string(options.pitch) +
+// The editor's row distance: four bytes a pixel, rounded up to a multiple of 16.
+std::int64_t editorRowBytes(std::int32_t width) { return (4 * std::int64_t{width} + 15) / 16 * 16; }
+
+void checkLayout(std::int64_t rowBytes, HostOptions& options) {
+  if (rowBytes % 4 != 0 || rowBytes < 4 * options.width || rowBytes * options.height > int32Max) {
+    throw UsageError("invalid --pitch " + std::to_string(rowBytes) +
                      ": expected a multiple of 4, at least " + std::to_string(4 * options.width) +
-                     " for frames " + std::to_string(options.width) + " pixels wide");
+                     " for frames " + std::to_string(options.width) + " pixels wide, " +
+                     "and frames of at most 2 GB");
   }
+  options.layout.rowBytes = static_cast<std::int32_t>(rowBytes);
 }
 
 }  // namespace
@@ -58,6 +71,8 @@ void checkLayout(const HostOptions& options) {
 HostOptions parseHostOptions(const std::vector<std::string>& arguments) {
   HostOptions options;
   std::vector<std::string> files;
+  std::int64_t pitch = 0;
+  bool layoutGiven = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     auto value = [&]() -> const std::string& {
@@ -67,17 +82,26 @@ HostOptions parseHostOptions(const std::vector<std::string>& arguments) {
     if (argument == "--info") {
       options.info = true;
     } else if (argument == "--configure") {
-      options.configure = true;
-      options.settings = value();
+      options.steps.push_back({SettingStep::Kind::dialog, value()});
+    } else if (argument == "--script") {
+      options.steps.push_back({SettingStep::Kind::script, value()});
+    } else if (argument == "--locale") {
+      options.locale = value();
+    } else if (argument == "--save") {
+      options.save = true;
+    } else if (argument == "--copy") {
+      options.copy = true;
     } else if (argument == "--raw") {
       parseSize(value(), options);
     } else if (argument == "--pitch") {
       const std::string& text = value();
-      const std::int64_t pitch = positiveNumber(text);
+      pitch = positiveNumber(text);
       if (pitch < 0) throw UsageError("invalid --pitch '" + text + "'");
-      options.pitch = static_cast<std::int32_t>(pitch);
-    } else if (argument == "--bottom-up") {
-      options.bottomUp = true;
+      layoutGiven = true;
+    } else if (argument == "--top-down") {
+      options.layout.topRowFirst = layoutGiven = true;
+    } else if (argument == "--negative-pitch") {
+      options.layout.descending = layoutGiven = true;
     } else if (argument.size() > 1 && argument[0] == '-') {
       throw UsageError("unknown option '" + argument + "'");
     } else {
@@ -89,10 +113,10 @@ HostOptions parseHostOptions(const std::vector<std::string>& arguments) {
     throw UsageError(options.width == 0 ? "expected MODULE (and --raw WxH INPUT OUTPUT to filter)"
                                         : "expected MODULE INPUT OUTPUT with --raw");
   }
-  if (options.width == 0 && (options.pitch != 0 || options.bottomUp)) {
-    throw UsageError("--pitch and --bottom-up need --raw WxH");
+  if (options.width == 0 && (layoutGiven || options.copy)) {
+    throw UsageError("--pitch, --top-down, --negative-pitch and --copy need --raw WxH");
   }
-  checkLayout(options);
+  if (options.width != 0) checkLayout(pitch != 0 ? pitch : editorRowBytes(options.width), options);
   options.modulePath = files[0];
   if (wanted == 3) {
     options.input = files[1];

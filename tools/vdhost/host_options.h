@@ -5,15 +5,24 @@
 #include <string>
 #include <vector>
 
+#include "tools/vdhost/frame_buffer.h"
+
+// A change of the settings, in the order given: the dialog's or a saved line's.
+struct SettingStep {
+  enum class Kind { dialog, script } kind;
+  std::string text;  // --configure's entries or --script's line
+};
+
 struct HostOptions {
   std::string modulePath;
   bool info = false;
-  bool configure = false;
-  std::string settings;    // --configure's text
+  std::vector<SettingStep> steps;
+  bool save = false;       // print the lines the editor saves for the filter
+  std::string locale;      // the C library's locale to run in, as a host may set one
+  bool copy = false;       // filter with a copy made while the original runs
   std::int32_t width = 0;  // --raw WIDTHxHEIGHT; 0 when not given
   std::int32_t height = 0;
-  std::int32_t pitch = 0;  // bytes from row to row; 0 for packed rows
-  bool bottomUp = false;
+  FrameLayout layout{};  // the editor's unless --pitch, --top-down or --negative-pitch
   std::string input;
   std::string output;
 };

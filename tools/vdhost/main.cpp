@@ -4,12 +4,16 @@
 #include <io.h>
 #include <windows.h>
 
+#include <clocale>
 #include <cstdio>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "tools/vdhost/checked_heap.h"
 #include "tools/vdhost/configure_entries.h"
 #include "tools/vdhost/filter_instance.h"
 #include "tools/vdhost/filter_module.h"
@@ -17,6 +21,7 @@
 #include "tools/vdhost/host_error.h"
 #include "tools/vdhost/host_options.h"
 #include "tools/vdhost/raw_file.h"
+#include "tools/vdhost/script_line.h"
 
 namespace {
 
@@ -32,14 +37,48 @@ void printInfo(const FilterModule& module) {
   std::printf("compatible version: %d\n", module.compatibleVersion());
 }
 
-void filterFrames(FilterInstance& instance, const HostOptions& options) {
-  const std::int32_t rowBytes = options.pitch != 0 ? options.pitch : 4 * options.width;
-  FrameBuffer source(options.width, options.height, rowBytes, options.bottomUp);
-  FrameBuffer destination(options.width, options.height, rowBytes, options.bottomUp);
+// The editor's saved lines for the filter: its name, then its settings.
+void printSaved(const FilterModule& module, FilterInstance& instance) {
+  std::printf("VirtualDub.video.filters.Add(\"%s\");\n", orNone(module.definition().name));
+  std::string text;
+  if (instance.scriptText(text))
+    std::printf("VirtualDub.video.filters.instance[0].%s;\n", text.c_str());
+}
+
+// Each change of the settings, checked before the module is loaded.
+using SettingChange = std::function<void(FilterInstance&)>;
+
+std::vector<SettingChange> settingChanges(const std::vector<SettingStep>& steps) {
+  std::vector<SettingChange> changes;
+  for (const SettingStep& step : steps) {
+    if (step.kind == SettingStep::Kind::dialog) {
+      const std::vector<DialogEntry> entries = parseDialogEntries(step.text);
+      changes.push_back(
+          [entries](FilterInstance& instance) { configureThroughDialog(instance, entries); });
+    } else {
+      const ScriptCall call = parseScriptLine(step.text);
+      changes.push_back([call](FilterInstance& instance) { instance.runScript(call); });
+    }
+  }
+  return changes;
+}
+
+void filterFrames(FilterInstance& original, const HostOptions& options) {
+  FrameBuffer source(options.width, options.height, options.layout);
+  FrameBuffer destination(options.width, options.height, options.layout);
   std::vector<std::uint8_t> frame(static_cast<std::size_t>(options.width) * options.height * 4);
   RawFile input(options.input, "rb");
   RawFile output(options.output, "wb");
-  instance.start(source, destination);
+  original.start(source, destination);
+  std::unique_ptr<FilterInstance> copy;
+  if (options.copy) {
+    // The filter list's copy replaces the running original, which ends.
+    copy = original.copy();
+    original.end();
+    copy->param();
+    copy->start(source, destination);
+  }
+  FilterInstance& instance = copy ? *copy : original;
   while (input.readFrame(frame.data(), frame.size())) {
     source.load(frame.data());
     instance.run();
@@ -50,16 +89,27 @@ void filterFrames(FilterInstance& instance, const HostOptions& options) {
   output.close();
 }
 
-int host(const HostOptions& options) {
-  const std::vector<DialogEntry> entries =
-      options.configure ? parseDialogEntries(options.settings) : std::vector<DialogEntry>{};
+void host(const HostOptions& options) {
+  const std::vector<SettingChange> changes = settingChanges(options.steps);
+  if (!options.locale.empty() && std::setlocale(LC_ALL, options.locale.c_str()) == nullptr) {
+    throw HostError("the C library has no locale '" + options.locale + "'");
+  }
   FilterModule module(options.modulePath);
   if (options.info) printInfo(module);
   FilterInstance instance(module);
-  if (options.configure) configureThroughDialog(instance, entries);
+  for (const SettingChange& change : changes) change(instance);
+  if (options.save) printSaved(module, instance);
   instance.param();
   if (options.width != 0) filterFrames(instance, options);
-  return 0;
+}
+
+// Run after the module is unloaded, so that its last frees are seen.
+void checkHeap() {
+  const HeapWatch watch = moduleHeapWatch();
+  if (watch.doubleFrees != 0) {
+    throw HostError("the filter freed " + std::to_string(watch.doubleFrees) +
+                    " heap blocks that were free already");
+  }
 }
 
 int fail(const char* message, int status) {
@@ -82,7 +132,9 @@ int main(int argc, char** argv) {
       std::fputs(hostUsage, arguments.empty() ? stderr : stdout);
       return arguments.empty() ? exitUsageError : 0;
     }
-    return host(parseHostOptions(arguments));
+    host(parseHostOptions(arguments));
+    checkHeap();
+    return 0;
   } catch (const UsageError& error) {
     return fail(error.what(), exitUsageError);
   } catch (const HostError& error) {
