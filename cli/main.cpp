@@ -36,10 +36,15 @@ int fail(const char* message, int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 1) {
+    std::fputs(usageLines, stderr);
+    std::fputs("Run 'tavik-denoise --help' for the options.\n", stderr);
+    return exitUsageError;
+  }
   try {
     const Options options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (options.help) {
-      std::fputs(usageText, stdout);
+      std::fputs(usageText.c_str(), stdout);
       return 0;
     }
     refuseToReplaceInputs(options);

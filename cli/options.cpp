@@ -9,9 +9,12 @@
 #include "instance/lifecycle.h"
 #include "ui/presets.h"
 
-const char* const usageText =
+const char* const usageLines =
     "usage: tavik-denoise INPUT OUTPUT [options]\n"
-    "       tavik-denoise --raw WIDTHxHEIGHT [options] INPUT OUTPUT\n"
+    "       tavik-denoise --raw WIDTHxHEIGHT [options] INPUT OUTPUT\n";
+
+const std::string usageText =
+    std::string(usageLines) +
     "Denoises a video file (any FFmpeg reads; the container of OUTPUT from its extension),\n"
     "or raw 32-bit frames (blue, green, red, unused; rows top first, packed) with --raw,\n"
     "where INPUT and OUTPUT may be '-' for standard input and output.\n"
@@ -24,6 +27,8 @@ const char* const usageText =
     "video files:\n"
     "  --crf N            quality of the encoder's constant-rate mode (default 18)\n"
     "  --codec NAME       FFmpeg video encoder (default libx264; libvpx-vp9 for .webm)\n"
+    "  --encoder-preset NAME  the encoder's speed: ultrafast ... medium ... veryslow for\n"
+    "                     libx264 and libx265, good, best or realtime for libvpx-vp9\n"
     "  --pix-fmt NAME     the output's pixel format (default: an 8-bit one like the input's)\n"
     "  --lossless         FFV1 in .mkv or .avi: exact 8-bit RGB\n"
     "  --audio-codec NAME FFmpeg audio encoder for the audio, or copy (default: copy where\n"
@@ -199,6 +204,8 @@ bool parseVideoOption(const std::string& option, Arguments& arguments, VideoOpti
     v.crf = parseCrf(arguments.valueOf(option));
   } else if (option == "--codec") {
     v.codec = arguments.valueOf(option);
+  } else if (option == "--encoder-preset") {
+    v.encoderPreset = arguments.valueOf(option);
   } else if (option == "--pix-fmt") {
     v.pixelFormat = arguments.valueOf(option);
   } else if (option == "--lossless") {
@@ -274,7 +281,7 @@ Options parseOptions(const std::vector<std::string>& list) {
   if (options.help) return options;
   if (files.size() != 2)
     throw UsageError("expected INPUT and OUTPUT, got " + std::to_string(files.size()) +
-                     " file names");
+                     " file names; see tavik-denoise --help");
   options.input = files[0];
   options.output = files[1];
   checkVideoOptions(options, firstVideoOption, compareFrameGiven);

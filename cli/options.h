@@ -19,6 +19,7 @@ struct VideoOptions {
   std::optional<double> crf;  // --crf; the encoder's own scale
   std::string codec;          // --codec; empty for the default
   std::string pixelFormat;    // --pix-fmt; empty for an 8-bit one chosen from the input
+  std::string encoderPreset;  // --encoder-preset: the encoder's speed; empty for its default
   bool lossless = false;      // FFV1, exact 8-bit RGB
   std::string comparePath;    // --compare FILE.png; empty for none
   std::int64_t compareFrame = 0;
@@ -48,4 +49,5 @@ std::uint32_t parseThreshold(const std::string& text);
 double parseIntensity(const std::string& text);
 void parseSize(const std::string& text, std::int32_t& width, std::int32_t& height);
 
-extern const char* const usageText;
+extern const std::string usageText;   // --help
+extern const char* const usageLines;  // its first lines, the hint for a bare call

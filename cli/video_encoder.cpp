@@ -6,6 +6,7 @@
 
 #include "cli/errors.h"
 #include "cli/frame_converter.h"
+#include "cli/notices.h"
 #include "cli/stream_plan.h"
 
 extern "C" {
@@ -34,19 +35,64 @@ const AVOption* crfOption(const AVCodec& codec) {
   return av_opt_find(&options, "crf", nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ);
 }
 
+// x264 and x265 declare any float as their CRF and fail later, or quietly
+// clamp: their real scale is 0 to 51.
+struct CrfScale {
+  const char* encoder;
+  double lowest;
+  double highest;
+};
+constexpr CrfScale knownCrfScales[] = {
+    {"libx264", 0, 51}, {"libx264rgb", 0, 51}, {"libx265", 0, 51}};
+
 std::optional<double> chooseCrf(const AVCodec& codec, std::optional<double> requested) {
   const AVOption* option = crfOption(codec);
   if (option == nullptr) {
     if (requested) throw UsageError(std::string("--crf: encoder ") + codec.name + " has no CRF");
     return std::nullopt;
   }
+  double lowest = std::max(0.0, option->min);
+  double highest = option->max;
+  for (const CrfScale& scale : knownCrfScales) {
+    if (std::string(codec.name) == scale.encoder) {
+      lowest = scale.lowest;
+      highest = scale.highest;
+    }
+  }
   const double value = requested.value_or(defaultCrf);
-  const double lowest = std::max(0.0, option->min);
-  if (value < lowest || value > option->max) {
+  if (value < lowest || value > highest) {
     throw UsageError("--crf " + number(value) + " is out of range for " + codec.name + " (" +
-                     number(lowest) + " to " + number(option->max) + ")");
+                     number(lowest) + " to " + number(highest) + ")");
   }
   return value;
+}
+
+constexpr const char* x26xPresets[] = {"ultrafast", "superfast", "veryfast", "faster",   "fast",
+                                       "medium",    "slow",      "slower",   "veryslow", "placebo"};
+
+// The encoder's own speed setting: x264 and x265 name it preset, libvpx deadline.
+std::string speedOption(const AVCodec& codec) {
+  return std::string(codec.name).rfind("libvpx", 0) == 0 ? "deadline" : "preset";
+}
+
+// Names that the encoders check only once opened are checked here, before any work.
+std::string chooseSpeed(const AVCodec& codec, const std::string& name) {
+  if (name.empty()) return name;
+  const std::string option = speedOption(codec);
+  const AVClass* options = codec.priv_class;
+  if (options == nullptr ||
+      av_opt_find(&options, option.c_str(), nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ) == nullptr) {
+    throw UsageError(std::string("--encoder-preset: encoder ") + codec.name +
+                     " has no speed preset");
+  }
+  const std::string encoder = codec.name;
+  if (encoder != "libx264" && encoder != "libx264rgb" && encoder != "libx265") return name;
+  for (const char* known : x26xPresets) {
+    if (name == known) return name;
+  }
+  throw UsageError("--encoder-preset '" + name + "' is not one of " + encoder +
+                   "'s: ultrafast, superfast, veryfast, faster, fast, medium, slow, slower, "
+                   "veryslow, placebo");
 }
 
 bool takesFormat(const AVCodec& codec, AVPixelFormat format) {
@@ -82,11 +128,15 @@ std::vector<AVPixelFormat> eightBitFormats(const AVCodec& codec) {
   return chosen;
 }
 
+// True when the format's chroma planes cannot cover a frame of this size:
+// subsampled chroma needs an even width (or height), as x264 insists.
+bool oddForChroma(AVPixelFormat format, int width, int height) {
+  const AVPixFmtDescriptor& d = describe(format);
+  return (d.log2_chroma_w > 0 && width % 2 != 0) || (d.log2_chroma_h > 0 && height % 2 != 0);
+}
+
 // The filter delivers 8 bits a component: more would only be stored, not kept.
-AVPixelFormat encoderFormat(const EncoderChoice& choice, AVPixelFormat input) {
-  const AVCodec& codec = *choice.codec;
-  if (choice.lossless) return AV_PIX_FMT_BGR0;  // exactly the filter's frames
-  if (choice.pixelFormat != AV_PIX_FMT_NONE) return choice.pixelFormat;
+AVPixelFormat layoutFor(const AVCodec& codec, AVPixelFormat input) {
   if (codec.pix_fmts == nullptr) return AV_PIX_FMT_YUV420P;
   const std::vector<AVPixelFormat> formats = eightBitFormats(codec);
   const auto has = [&](AVPixelFormat f) {
@@ -98,6 +148,20 @@ AVPixelFormat encoderFormat(const EncoderChoice& choice, AVPixelFormat input) {
   }
   if (has(AV_PIX_FMT_YUV420P)) return AV_PIX_FMT_YUV420P;
   return avcodec_find_best_pix_fmt_of_list(formats.data(), input, 0, nullptr);
+}
+
+AVPixelFormat encoderFormat(const EncoderChoice& choice, const AVCodecContext& decoder) {
+  if (choice.lossless) return AV_PIX_FMT_BGR0;  // exactly the filter's frames
+  if (choice.pixelFormat != AV_PIX_FMT_NONE) return choice.pixelFormat;
+  const AVPixelFormat format = layoutFor(*choice.codec, decoder.pix_fmt);
+  if (!oddForChroma(format, decoder.width, decoder.height)) return format;
+  // Full chroma, where the encoder has it, rather than a refusal.
+  const AVPixelFormat full = layoutFor(*choice.codec, AV_PIX_FMT_YUV444P);
+  if (oddForChroma(full, decoder.width, decoder.height)) return format;
+  notice(std::to_string(decoder.width) + "x" + std::to_string(decoder.height) + " has an odd " +
+         (decoder.width % 2 != 0 ? "width" : "height") + ", which " + av_get_pix_fmt_name(format) +
+         " cannot hold: the output is " + av_get_pix_fmt_name(full));
+  return full;
 }
 
 AVPixelFormat choosePixelFormat(const AVCodec& codec, const std::string& name) {
@@ -157,7 +221,8 @@ const AVOutputFormat& containerFor(const std::string& path) {
   return *format;
 }
 
-EncoderChoice chooseEncoder(const VideoOptions& options, const AVOutputFormat& container) {
+EncoderChoice chooseEncoder(const VideoOptions& options, const AVOutputFormat& container,
+                            bool quiet) {
   const std::string name = options.lossless        ? losslessEncoder
                            : options.codec.empty() ? defaultEncoderFor(container)
                                                    : options.codec;
@@ -171,8 +236,12 @@ EncoderChoice chooseEncoder(const VideoOptions& options, const AVOutputFormat& c
                      " video" + (options.lossless ? ": --lossless needs .mkv or .avi" : ""));
   }
   checkAudioChoice(options.streams, container);
-  return {codec, chooseCrf(*codec, options.crf), options.lossless,
-          choosePixelFormat(*codec, options.pixelFormat)};
+  return {codec,
+          chooseCrf(*codec, options.crf),
+          options.lossless,
+          choosePixelFormat(*codec, options.pixelFormat),
+          chooseSpeed(*codec, options.encoderPreset),
+          quiet};
 }
 
 namespace {
@@ -187,7 +256,7 @@ int openWith(const EncoderChoice& choice, const MediaInput& input, bool globalHe
   encoder = newCodecContext(*choice.codec);
   encoder->width = decoder.width;
   encoder->height = decoder.height;
-  encoder->pix_fmt = encoderFormat(choice, decoder.pix_fmt);
+  encoder->pix_fmt = encoderFormat(choice, decoder);
   encoder->time_base = timeBase;
   encoder->framerate = av_guess_frame_rate(format, stream, nullptr);
   encoder->sample_aspect_ratio = av_guess_sample_aspect_ratio(format, stream, nullptr);
@@ -202,6 +271,16 @@ int openWith(const EncoderChoice& choice, const MediaInput& input, bool globalHe
   if (globalHeader) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   int code = 0;
   if (choice.crf) code = av_opt_set_double(encoder->priv_data, "crf", *choice.crf, 0);
+  if (code >= 0 && !choice.speed.empty()) {
+    code =
+        av_opt_set(encoder->priv_data, speedOption(*choice.codec).c_str(), choice.speed.c_str(), 0);
+    if (code < 0) throw UsageError("--encoder-preset '" + choice.speed + "': " + avErrorText(code));
+  }
+  // x265 writes its log to standard error itself, a dozen lines a run.
+  if (code >= 0 && std::string(choice.codec->name) == "libx265") {
+    code = av_opt_set(encoder->priv_data, "x265-params",
+                      choice.quiet ? "log-level=none" : "log-level=warning", 0);
+  }
   if (choice.lossless) {
     // FFV1 version 3 with slice checksums: damage to the file shows when read.
     encoder->level = 3;
@@ -221,6 +300,11 @@ CodecContextPtr openEncoder(const EncoderChoice& choice, const MediaInput& input
   const AVRational rate = encoder->framerate;
   if (code == AVERROR(EINVAL) && rate.num > 0 && rate.den > 0) {
     code = openWith(choice, input, globalHeader, av_inv_q(rate), encoder);
+  }
+  if (code < 0 && oddForChroma(encoder->pix_fmt, encoder->width, encoder->height)) {
+    throw UsageError(std::string(av_get_pix_fmt_name(encoder->pix_fmt)) + " cannot hold " +
+                     std::to_string(encoder->width) + "x" + std::to_string(encoder->height) +
+                     " video, whose chroma needs an even size: use --pix-fmt yuv444p");
   }
   if (code < 0) {
     throw IoError(std::string("cannot open the ") + choice.codec->name + " encoder for " +

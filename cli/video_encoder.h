@@ -14,6 +14,8 @@ struct EncoderChoice {
   std::optional<double> crf;  // only for encoders that have a constant-rate mode
   bool lossless;
   AVPixelFormat pixelFormat;  // the user's --pix-fmt; AV_PIX_FMT_NONE to choose
+  std::string speed;          // --encoder-preset; empty for the encoder's default
+  bool quiet;                 // no log of the encoder's own
 };
 
 // The container that OUTPUT's extension names. Throws UsageError.
@@ -21,7 +23,8 @@ const AVOutputFormat& containerFor(const std::string& path);
 
 // Throws UsageError for an unknown encoder, one that is not for video, one the
 // container cannot hold, or a --crf or --pix-fmt that the encoder cannot take.
-EncoderChoice chooseEncoder(const VideoOptions& options, const AVOutputFormat& container);
+EncoderChoice chooseEncoder(const VideoOptions& options, const AVOutputFormat& container,
+                            bool quiet);
 
 // The encoder set up for the input's video: size, aspect, rate, time base and
 // colour description, field order. Unless the user chose one, the pixel format is an 8-bit

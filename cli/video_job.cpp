@@ -144,7 +144,7 @@ class VideoJob {
  public:
   explicit VideoJob(const Options& options)
       : container_(containerFor(options.output)),
-        choice_(chooseEncoder(options.video, container_)),
+        choice_(chooseEncoder(options.video, container_, options.quiet)),
         input_(options.input, "input"),
         output_(options.output, options.overwrite, container_, choice_, options.video.streams,
                 input_),

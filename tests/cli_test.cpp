@@ -59,7 +59,9 @@ TEST_F(CliTest, BadInputGetsOneLineAndAnExitStatus) {
       {{in, out}, 2, "cannot tell the container from output"},
       {{"--raw", "8x8", "--crf", "20", in, out}, 2, "--crf is for video files"},
       {{"--raw", "8x8", "--compare", path("c.png"), in, out}, 2, "--compare is for video files"},
-      {{"--raw", "8x8", in}, 2, "expected INPUT and OUTPUT"},
+      {{"--raw", "8x8", in},
+       2,
+       "expected INPUT and OUTPUT, got 1 file names; see tavik-denoise --help"},
       {{"--raw", "8x8", path("missing.raw"), out}, 1, "cannot open input"},
       {{"--raw", "8x8", in, path("no/such/folder/out.raw")}, 1, "cannot write output"},
       {{"--raw", "536870911x536870911", in, out}, 1, "not enough memory"},
@@ -72,6 +74,13 @@ TEST_F(CliTest, BadInputGetsOneLineAndAnExitStatus) {
     EXPECT_EQ(std::count(errors().begin(), errors().end(), '\n'), 1) << errors();
     EXPECT_FALSE(exists(out)) << shown << "left an output";
   }
+}
+
+// A bare call shows how to call it, as a usage error.
+TEST_F(CliTest, NoArgumentsGivesTheUsage) {
+  EXPECT_EQ(run({}), 2);
+  EXPECT_EQ(errors().rfind("usage: tavik-denoise INPUT OUTPUT [options]\n", 0), 0u) << errors();
+  EXPECT_NE(errors().find("Run 'tavik-denoise --help' for the options."), std::string::npos);
 }
 
 // A part frame at the end: the whole frames before it are denoised and kept.

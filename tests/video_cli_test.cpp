@@ -125,6 +125,9 @@ class Clips {
               "-c:s",
               "srt",
               c["chapters.mkv"]}) &&
+        // An odd width and height, which 4:2:0 chroma cannot cover.
+        make({"-f", "lavfi", "-i", "testsrc2=size=128x96:rate=25:duration=0.2", "-vf",
+              "scale=853:481,format=bgr0", "-c:v", "ffv1", c["odd.mkv"]}) &&
         // HDR10 in 10-bit HEVC: the metadata travels in the bitstream only.
         make({"-f", "lavfi", "-i", "testsrc2=size=128x96:rate=25:duration=0.4", "-c:v", "libx265",
               "-pix_fmt", "yuv420p10le", "-x265-params", hdr10, c["hdr10.mp4"]}) &&
@@ -285,6 +288,37 @@ TEST_F(VideoCliTest, BadInputGetsOneLineAndLeavesNothing) {
       {{clips()["noisy.mkv"], out, "--lossless", "--crf", "3"}, 2, "cannot be combined"},
       {{clips()["noisy.mkv"], out, "--codec", "mpeg4", "--crf", "20"}, 2, "has no CRF"},
       {{clips()["noisy.mkv"], out, "--crf", "-1"}, 2, "invalid --crf"},
+      {{clips()["noisy.mkv"], out, "--crf", "99"},
+       2,
+       "--crf 99 is out of range for libx264 (0 to 51)"},
+      {{clips()["noisy.mkv"], out, "--crf", "1e9"}, 2, "out of range for libx264"},
+      {{clips()["noisy.mkv"], out, "--codec", "libx265", "--crf", "60"},
+       2,
+       "out of range for libx265 (0 to 51)"},
+      {{clips()["noisy.mkv"], out, "--codec", "libvpx-vp9", "--crf", "64"},
+       2,
+       "out of range for libvpx-vp9 (0 to 63)"},
+      {{clips()["odd.mkv"], out, "--pix-fmt", "yuv420p"},
+       2,
+       "yuv420p cannot hold 853x481 video, whose chroma needs an even size: use --pix-fmt yuv444p"},
+      {{clips()["noisy.mkv"], out, "--pix-fmt", "rgb24"},
+       2,
+       "--pix-fmt rgb24: libx264 takes yuv420p"},
+      {{clips()["noisy.mkv"], out, "--pix-fmt", "nosuch"}, 2, "no such pixel format"},
+      {{clips()["noisy.mkv"], out, "--encoder-preset", "fastest"},
+       2,
+       "--encoder-preset 'fastest' is not one of libx264's"},
+      {{clips()["noisy.mkv"], out, "--codec", "mpeg4", "--encoder-preset", "fast"},
+       2,
+       "encoder mpeg4 has no speed preset"},
+      {{clips()["noisy.mkv"], path("out.webm"), "--encoder-preset", "fastest", "--no-audio",
+        "--no-subtitles"},
+       2,
+       "--encoder-preset 'fastest': Invalid argument"},
+      {{clips()["noisy.mkv"], path("out.gif"), "--codec", "libx264", "--no-audio",
+        "--no-subtitles"},
+       2,
+       "the gif container refuses these streams"},
       {{clips()["noisy.mkv"], out, "--compare-frame", "3"}, 2, "needs --compare"},
       {{clips()["noisy.mkv"], path("out.mp4")}, 2, "mp4 container cannot hold the input's"},
       {{clips()["noisy.mkv"], out, "--audio-codec", "nosuch"}, 2, "no such encoder"},
@@ -555,6 +589,11 @@ TEST_F(VideoCliTest, OutputDescribesItsVideoAndNoticesSayWhatIsLost) {
       {"prores.mov", "out.mov", {}, {"pix_fmt=yuv422p", "codec_tag_string=avc1"}, deep},
       {"interlaced.mpg", "out.mkv", {}, {"field_order=tt"}, "is interlaced (top field first)"},
       {"yuv444.mkv", "out.mkv", {}, {"pix_fmt=yuv444p", "field_order=progressive"}, ""},
+      {"odd.mkv",
+       "out.mp4",
+       {},
+       {"width=853", "pix_fmt=yuv444p"},
+       "853x481 has an odd width, which yuv420p cannot hold: the output is yuv444p"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments = {clips()[c.input], path(c.output), "--overwrite"};
@@ -572,8 +611,13 @@ TEST_F(VideoCliTest, OutputDescribesItsVideoAndNoticesSayWhatIsLost) {
       EXPECT_NE(output().find(line + "\n"), std::string::npos) << shown << ": " << line;
     }
   }
-  ASSERT_EQ(denoise({clips()["hdr10.mp4"], path("quiet.mkv"), "--quiet"}), 0);
-  EXPECT_EQ(errors(), "");
+  // --quiet silences the notices and the encoders' own logs (x265 writes its own).
+  for (const char* encoder : {"libx264", "libx265"}) {
+    ASSERT_EQ(denoise({clips()["hdr10.mp4"], path("quiet.mkv"), "--quiet", "--overwrite", "--codec",
+                       encoder}),
+              0);
+    EXPECT_EQ(errors(), "") << encoder;
+  }
 }
 
 TEST_F(VideoCliTest, ProgressOnlyOnATerminal) {
