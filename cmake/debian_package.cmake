@@ -4,6 +4,10 @@
 set(TAVIK_PACKAGE_MAINTAINER "Tavik Denoiser authors"
     CACHE STRING "Maintainer field of the Debian package")
 
+# cpack packs the tree as built (the tests pack it while other tests run);
+# it starts no build of its own.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tavik-denoiser)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

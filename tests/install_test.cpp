@@ -85,17 +85,28 @@ TEST_F(Installation, DebianPackageHoldsTheFilesAndNeedsOnlyTheLinkedLibraries) {
       << errors();
   EXPECT_EQ(lines(output()), expectedFiles);
 
+  // Each FFmpeg library a program links, libavformat.so.59 say, comes from
+  // its package, libavformat59; beside them only the C and C++ runtimes.
+  ASSERT_EQ(runShell("objdump -p " + shellQuoted(installedFile("bin/tavik-denoise")) + " " +
+                     shellQuoted(installedFile(TAVIK_FREI0R_INSTALL_DIR "/tavik_denoiser.so"))),
+            0)
+      << errors();
+  const std::string linked = output();
+  std::set<std::string> needed = {"libc6", "libgcc-s1", "libstdc++6"};
+  const std::regex ffmpegLibrary(R"(NEEDED\s+lib(av[a-z]+|sw[a-z]+|postproc)\.so\.([0-9]+))");
+  for (std::sregex_iterator it(linked.begin(), linked.end(), ffmpegLibrary), end; it != end; ++it) {
+    needed.insert("lib" + (*it)[1].str() + (*it)[2].str());
+  }
+  ASSERT_GT(needed.size(), 3u) << linked;
+
   ASSERT_EQ(run("dpkg-deb", {"-f", package, "Depends"}), 0) << errors();
   const std::string depends = output();
-  for (const char* library : {"libavformat", "libavcodec", "libavutil", "libswscale"}) {
-    EXPECT_NE(depends.find(library), std::string::npos) << library << " in " << depends;
-  }
+  std::set<std::string> depended;
   const std::regex entry(R"(([a-z0-9][-+.a-z0-9]*)[^,]*)");
-  const std::regex allowed(
-      R"(libav(format|codec|util)[0-9]+|libswscale[0-9]+|libc6|libgcc-s1|libstdc\+\+6)");
   for (std::sregex_iterator it(depends.begin(), depends.end(), entry), end; it != end; ++it) {
-    EXPECT_TRUE(std::regex_match((*it)[1].str(), allowed)) << (*it)[1] << " in " << depends;
+    depended.insert((*it)[1]);
   }
+  EXPECT_EQ(depended, needed) << depends;
 }
 
 }  // namespace
