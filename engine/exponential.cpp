@@ -25,6 +25,10 @@ double fromBits(std::uint64_t bits) {
   return x;
 }
 
+// a * b + c in two roundings; the AVX2 form fuses it into one (see
+// exponential_bound.md).
+double multiplyAdd(double a, double b, double c) { return a * b + c; }
+
 // a * b = product + error exactly (Dekker), barring underflow.
 double productError(double a, double b, double product) {
   constexpr double splitter = 134217729.0;  // 2^27 + 1
@@ -35,51 +39,51 @@ double productError(double a, double b, double product) {
 }
 
 // e^x / 2^M as value + error, |error| <= ulp(value) / 2, within errorBound
-// of it (relative); *scale receives n + 1023 N, whose multiple-of-N part is
-// M's exponent field.
+// of it (relative), and n.
 struct Reduced {
   double value, error;
   std::int64_t n;
 };
 
 Reduced reduce(double x) {
-  const double t = x * nOverLn2 + roundingShifter;
+  const double t = multiplyAdd(x, nOverLn2, roundingShifter);
   const double nd = t - roundingShifter;
   const auto n = static_cast<std::int64_t>(bitsOf(t) - bitsOf(roundingShifter));
   const int j = static_cast<int>(n & (tableSize - 1));
   // r = rh + rl = x - n ln2 / N.
-  const double a = x - nd * ln2High;
-  const double b = -(nd * ln2Middle);
+  const double a = multiplyAdd(nd, -ln2High, x);
+  const double b = nd * -ln2Middle;
   const double rh = a + b;
   const double bVirtual = rh - a;
   const double rl0 = (a - (rh - bVirtual)) + (b - bVirtual);
-  const double rl = rl0 - nd * ln2Low;
+  const double rl = multiplyAdd(nd, -ln2Low, rl0);
   // e^r = 1 + rh + rh^2 / 2 + rh^3 P(rh) + rl (1 + rh + rh^2 / 2).
   const double square = rh * rh;
   const double halfSquare = square * 0.5;
   const double halfSquareError = productError(rh, rh, square) * 0.5;
-  const double p = inverseFactorial3 +
-                   rh * (inverseFactorial4 + rh * (inverseFactorial5 + rh * inverseFactorial6));
+  const double p = multiplyAdd(square, multiplyAdd(rh, inverseFactorial6, inverseFactorial5),
+                               multiplyAdd(rh, inverseFactorial4, inverseFactorial3));
   const double cubic = (square * rh) * p;
   const double s1 = 1.0 + rh;
   const double t1 = rh - (s1 - 1.0);
   const double s2 = s1 + halfSquare;
   const double t2 = halfSquare - (s2 - s1);
-  const double correction = rl + rl * (rh + halfSquare);
+  const double correction = multiplyAdd(rl, rh + halfSquare, rl);
   const double lo = (t1 + t2) + ((halfSquareError + correction) + cubic);
   // Times 2^(j/N) = th + tl.
-  const double th = table().entries[2 * j], tl = table().entries[2 * j + 1];
+  const double* entry = table().entries + 2 * j;
+  const double th = entry[0], tl = entry[1];
   const double ph = th * s2;
   const double pl = productError(th, s2, ph);
-  const double yl = pl + (th * lo + tl * (s2 + lo));
+  const double yl = pl + multiplyAdd(th, lo, tl * (s2 + lo));
   const double value = ph + yl;
   return {value, yl - (value - ph), n};
 }
 
-// Whether every value within bound * value of value + error rounds to value.
+// Whether every value within bound * value of value + error rounds alike
+// (then to value).
 bool roundsToValue(double value, double error, double bound) {
-  const double b = bound * value;
-  return value + (error + b) == value && value + (error - b) == value;
+  return value + multiplyAdd(bound, value, error) == value + multiplyAdd(-bound, value, error);
 }
 
 double powerOfTwo(std::int64_t exponent) {

@@ -22,34 +22,34 @@ ReducedLanes<V> reduceLanes(const exponential_reduction::Table& table, typename 
   namespace c = exponential_reduction;
   using D = typename V::Doubles;
   const D shifter = V::broadcast(c::roundingShifter);
-  const D t = x * V::broadcast(c::nOverLn2) + shifter;
+  const D t = V::multiplyAdd(x, V::broadcast(c::nOverLn2), shifter);
   const D nd = t - shifter;
-  const D a = x - nd * V::broadcast(c::ln2High);
-  const D b = -(nd * V::broadcast(c::ln2Middle));
+  const D a = V::multiplyAdd(nd, V::broadcast(-c::ln2High), x);
+  const D b = nd * V::broadcast(-c::ln2Middle);
   const D rh = a + b;
   const D bVirtual = rh - a;
   const D rl0 = (a - (rh - bVirtual)) + (b - bVirtual);
-  const D rl = rl0 - nd * V::broadcast(c::ln2Low);
+  const D rl = V::multiplyAdd(nd, V::broadcast(-c::ln2Low), rl0);
   const D square = rh * rh;
   const D half = V::broadcast(0.5), one = V::broadcast(1.0);
   const D halfSquare = square * half;
   const D halfSquareError = V::productError(rh, rh, square) * half;
-  const D p =
-      V::broadcast(c::inverseFactorial3) +
-      rh * (V::broadcast(c::inverseFactorial4) +
-            rh * (V::broadcast(c::inverseFactorial5) + rh * V::broadcast(c::inverseFactorial6)));
+  const D p = V::multiplyAdd(
+      square,
+      V::multiplyAdd(rh, V::broadcast(c::inverseFactorial6), V::broadcast(c::inverseFactorial5)),
+      V::multiplyAdd(rh, V::broadcast(c::inverseFactorial4), V::broadcast(c::inverseFactorial3)));
   const D cubic = (square * rh) * p;
   const D s1 = one + rh;
   const D t1 = rh - (s1 - one);
   const D s2 = s1 + halfSquare;
   const D t2 = halfSquare - (s2 - s1);
-  const D correction = rl + rl * (rh + halfSquare);
+  const D correction = V::multiplyAdd(rl, rh + halfSquare, rl);
   const D lo = (t1 + t2) + ((halfSquareError + correction) + cubic);
   D th, tl;
   V::pairsAt(table.entries, V::bitsOf(t), &th, &tl);
   const D ph = th * s2;
   const D pl = V::productError(th, s2, ph);
-  const D yl = pl + (th * lo + tl * (s2 + lo));
+  const D yl = pl + V::multiplyAdd(th, lo, tl * (s2 + lo));
   const D value = ph + yl;
   // 2^M: the exponent field is floor(n / N) + 1023, for n >= -1023 N.
   const typename V::Ints n =
@@ -59,12 +59,12 @@ ReducedLanes<V> reduceLanes(const exponential_reduction::Table& table, typename 
 }
 
 // All bits set where every value within bound * value of value + error
-// rounds to value.
+// rounds alike (then to value).
 template <class V>
 typename V::Doubles roundsToValue(typename V::Doubles value, typename V::Doubles error,
                                   double bound) {
-  const typename V::Doubles b = V::broadcast(bound) * value;
-  return V::both(V::same(value + (error + b), value), V::same(value + (error - b), value));
+  return V::same(value + V::multiplyAdd(V::broadcast(bound), value, error),
+                 value + V::multiplyAdd(V::broadcast(-bound), value, error));
 }
 
 // Arguments from lowest to highest inclusive.
@@ -85,7 +85,7 @@ std::int32_t exponentialLanes(const exponential_reduction::Table& table, const d
   // The square, normalised as value + error.
   const D squareHigh = e.value * e.value;
   const D squareLow =
-      V::productError(e.value, e.value, squareHigh) + (e.value * e.error) * V::broadcast(2.0);
+      V::multiplyAdd(e.value, e.error + e.error, V::productError(e.value, e.value, squareHigh));
   const D square = squareHigh + squareLow;
   const D squareError = squareLow - (square - squareHigh);
   const D quick1 = V::both(within<V>(arguments, c::normalLowest, c::normalHighest),

@@ -104,6 +104,9 @@ struct Avx2 {
   static Ints constant64(std::uint64_t v) { return _mm256_set1_epi64x(static_cast<long long>(v)); }
   static Ints sub64(Ints a, Ints b) { return _mm256_sub_epi64(a, b); }
   static Ints shiftLeft64(Ints v, int n) { return _mm256_slli_epi64(v, n); }
+  // a * b + c rounded once: never further from the real value than the two
+  // roundings of the scalar form, which the exponential's bounds assume.
+  static Doubles multiplyAdd(Doubles a, Doubles b, Doubles c) { return _mm256_fmadd_pd(a, b, c); }
   // a * b - product exactly, barring underflow: one fused operation.
   static Doubles productError(Doubles a, Doubles b, Doubles product) {
     return _mm256_fmsub_pd(a, b, product);

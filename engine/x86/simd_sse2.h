@@ -106,6 +106,8 @@ struct Sse2 {
   static Ints constant64(std::uint64_t v) { return _mm_set1_epi64x(static_cast<long long>(v)); }
   static Ints sub64(Ints a, Ints b) { return _mm_sub_epi64(a, b); }
   static Ints shiftLeft64(Ints v, int n) { return _mm_slli_epi64(v, n); }
+  // a * b + c, rounded twice as the scalar exponential does.
+  static Doubles multiplyAdd(Doubles a, Doubles b, Doubles c) { return a * b + c; }
   // a * b - product exactly, barring underflow (Dekker's product).
   static Doubles productError(Doubles a, Doubles b, Doubles product) {
     const Doubles splitter = broadcast(134217729.0);  // 2^27 + 1
