@@ -1,6 +1,7 @@
 // Drives the filter through its host procedures exactly as the video editor
-// does: one init, settings, a start for the geometry, a run per frame, an end.
-// The Linux front ends use it, so their output is the module's output.
+// does: one init, settings, a start for the geometry, a run per frame, an end,
+// with the frames described as given. The Linux front ends reach it through
+// PictureFilter, so their output is the module's output.
 #pragma once
 
 #include <cstdint>
