@@ -37,6 +37,10 @@ constexpr double squareErrorBound = 0x1.02p-77;
 // result is rounded to a multiple of 2^-1074.
 constexpr double normalLowest = -707.0;
 constexpr double normalHighest = 709.0;
+// Where e^(2x), from the square of e^x's value, is a normal double times a
+// power of two that is one too.
+constexpr double squareLowest = -353.5;
+constexpr double squareHighest = 354.0;
 // e^x < 2^-1075 here, which rounds to 0.
 constexpr double zeroBelow = -745.2;
 // e^x > the largest double plus half its ulp here, which rounds to infinity.

@@ -73,31 +73,34 @@ typename V::Doubles within(typename V::Doubles x, double lowest, double highest)
   return V::both(V::atMost(V::broadcast(lowest), x), V::atMost(x, V::broadcast(highest)));
 }
 
-// e^x and e^(2x) for x[0 .. doubleLanes - 1]; the number of values that took
-// the exact evaluation.
-template <class V>
-std::int32_t exponentialLanes(const exponential_reduction::Table& table, const double* x,
-                              double* first, double* second) {
+// e^x and e^(2x) into first[0 .. doubleLanes - 1] and second[...] from the
+// reduction of x[0 .. doubleLanes - 1]; the number of values that took the
+// exact evaluation. `InRange`: every x lies where both results are normal
+// (the usual case), so that only the rounding tests can send a lane away.
+template <class V, bool InRange>
+std::int32_t finishLanes(const ReducedLanes<V>& e, typename V::Doubles arguments, const double* x,
+                         double* first, double* second) {
   namespace c = exponential_reduction;
   using D = typename V::Doubles;
-  const D arguments = V::loadDoubles(x);
-  const ReducedLanes<V> e = reduceLanes<V>(table, arguments);
   // The square, normalised as value + error.
   const D squareHigh = e.value * e.value;
   const D squareLow =
       V::multiplyAdd(e.value, e.error + e.error, V::productError(e.value, e.value, squareHigh));
   const D square = squareHigh + squareLow;
   const D squareError = squareLow - (square - squareHigh);
-  const D quick1 = V::both(within<V>(arguments, c::normalLowest, c::normalHighest),
-                           roundsToValue<V>(e.value, e.error, c::errorBound));
-  const D quick2 = V::both(within<V>(arguments, c::normalLowest / 2, (c::normalHighest - 1) / 2),
-                           roundsToValue<V>(square, squareError, c::squareErrorBound));
-  const D zero1 = V::lessThan(arguments, V::broadcast(c::zeroBelow));
-  const D zero2 = V::lessThan(arguments, V::broadcast(c::zeroBelow / 2));
+  D quick1 = roundsToValue<V>(e.value, e.error, c::errorBound);
+  D quick2 = roundsToValue<V>(square, squareError, c::squareErrorBound);
+  D done1 = quick1, done2 = quick2;
+  if (!InRange) {
+    quick1 = V::both(within<V>(arguments, c::normalLowest, c::normalHighest), quick1);
+    quick2 = V::both(within<V>(arguments, c::squareLowest, c::squareHighest), quick2);
+    done1 = V::either(quick1, V::lessThan(arguments, V::broadcast(c::zeroBelow)));
+    done2 = V::either(quick2, V::lessThan(arguments, V::broadcast(c::zeroBelow / 2)));
+  }
   V::storeDoubles(first, V::onlyWhere(quick1, e.value * e.power));
   V::storeDoubles(second, V::onlyWhere(quick2, square * (e.power * e.power)));
-  const int left1 = ~V::laneBits(V::either(quick1, zero1)) & ((1 << V::doubleLanes) - 1);
-  const int left2 = ~V::laneBits(V::either(quick2, zero2)) & ((1 << V::doubleLanes) - 1);
+  const int all = (1 << V::doubleLanes) - 1;
+  const int left1 = ~V::laneBits(done1) & all, left2 = ~V::laneBits(done2) & all;
   std::int32_t exact = 0;
   const auto settle = [&exact](double argument, double* result) {
     if (exponentialQuick(argument, result)) return;
@@ -111,16 +114,41 @@ std::int32_t exponentialLanes(const exponential_reduction::Table& table, const d
   return exact;
 }
 
+template <class V>
+std::int32_t finishLanes(const ReducedLanes<V>& e, const double* x, double* first, double* second) {
+  namespace c = exponential_reduction;
+  const typename V::Doubles arguments = V::loadDoubles(x);
+  const bool inRange = V::laneBits(within<V>(arguments, c::squareLowest, c::squareHighest)) ==
+                       (1 << V::doubleLanes) - 1;
+  return inRange ? finishLanes<V, true>(e, arguments, x, first, second)
+                 : finishLanes<V, false>(e, arguments, x, first, second);
+}
+
+// Values per block: all of a block's reductions are worked out before any of
+// its results, so that the processor overlaps more of their long chains.
+constexpr std::int32_t blockValues = 32;
+
 // e^x[i] into first[i] and e^(2 x[i]) into second[i], i < count (count >=
 // doubleLanes); the number of values that took the exact evaluation (lanes
 // that a last, overlapping vector works out again may count twice).
 template <class V>
 std::int32_t exponentials(const double* x, double* first, double* second, std::int32_t count) {
   const exponential_reduction::Table& table = exponential_reduction::table();
+  const auto vectorAt = [count](std::int32_t n) {
+    return n + V::doubleLanes <= count ? n : count - V::doubleLanes;
+  };
   std::int32_t exact = 0;
-  for (std::int32_t n = 0; n < count; n += V::doubleLanes) {
-    const std::int32_t at = n + V::doubleLanes <= count ? n : count - V::doubleLanes;
-    exact += exponentialLanes<V>(table, x + at, first + at, second + at);
+  for (std::int32_t begin = 0; begin < count; begin += blockValues) {
+    const std::int32_t end = begin + blockValues < count ? begin + blockValues : count;
+    ReducedLanes<V> reduced[blockValues / V::doubleLanes];
+    for (std::int32_t n = begin; n < end; n += V::doubleLanes)
+      reduced[(n - begin) / V::doubleLanes] =
+          reduceLanes<V>(table, V::loadDoubles(x + vectorAt(n)));
+    for (std::int32_t n = begin; n < end; n += V::doubleLanes) {
+      const std::int32_t at = vectorAt(n);
+      exact +=
+          finishLanes<V>(reduced[(n - begin) / V::doubleLanes], x + at, first + at, second + at);
+    }
   }
   return exact;
 }
