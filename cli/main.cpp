@@ -1,13 +1,22 @@
 // tavik-denoise: the denoiser on the command line.
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
 #include "cli/errors.h"
 #include "cli/file_identity.h"
+#include "cli/folder_job.h"
 #include "cli/interrupt_cleanup.h"
 #include "cli/notices.h"
 #include "cli/options.h"
@@ -28,33 +37,32 @@ void refuseToReplaceInputs(const Options& options) {
   if (!compare.empty()) refuseToReplace(compare, "comparison picture", options.output, "output");
 }
 
+// The version, and the FFmpeg libraries it runs with: their formats and
+// encoders are what it can read and write.
+void printVersion() {
+  std::printf("tavik-denoise %s\n", TAVIK_VERSION);
+  const auto version = [](unsigned number) {
+    return std::to_string(AV_VERSION_MAJOR(number)) + "." +
+           std::to_string(AV_VERSION_MINOR(number)) + "." +
+           std::to_string(AV_VERSION_MICRO(number));
+  };
+  std::printf(
+      "FFmpeg libraries: libavformat %s, libavcodec %s, libavutil %s, libswscale %s, "
+      "libswresample %s\n",
+      version(avformat_version()).c_str(), version(avcodec_version()).c_str(),
+      version(avutil_version()).c_str(), version(swscale_version()).c_str(),
+      version(swresample_version()).c_str());
+}
+
 int fail(const char* message, int status) {
   std::fprintf(stderr, "tavik-denoise: %s\n", message);
   return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc == 1) {
-    std::fputs(usageLines, stderr);
-    std::fputs("Run 'tavik-denoise --help' for the options.\n", stderr);
-    return exitUsageError;
-  }
+// Runs `work`; an exception becomes its one-line message and exit status.
+int reported(const std::function<void()>& work) {
   try {
-    const Options options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
-    if (options.help) {
-      std::fputs(usageText.c_str(), stdout);
-      return 0;
-    }
-    refuseToReplaceInputs(options);
-    showNotices(!options.quiet);
-    installInterruptCleanup();
-    if (options.raw()) {
-      denoiseRawFrames(options);
-    } else {
-      denoiseVideoFile(options);
-    }
+    work();
     return 0;
   } catch (const UsageError& error) {
     return fail(error.what(), exitUsageError);
@@ -65,4 +73,42 @@ int main(int argc, char** argv) {
   } catch (const std::exception& error) {
     return fail(error.what(), exitIoError);
   }
+}
+
+int denoiseOne(const Options& options) {
+  return reported([&] {
+    refuseToReplaceInputs(options);
+    showNotices(!options.quiet);
+    installInterruptCleanup();
+    if (options.raw()) {
+      denoiseRawFrames(options);
+    } else {
+      denoiseVideoFile(options);
+    }
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 1) {
+    std::fputs(usageLines, stderr);
+    std::fputs("Run 'tavik-denoise --help' for the options.\n", stderr);
+    return exitUsageError;
+  }
+  Options options;
+  int status = reported([&] { options = parseOptions({argv + 1, argv + argc}); });
+  if (status != 0) return status;
+  if (options.help) {
+    std::fputs(usageText.c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    printVersion();
+    return 0;
+  }
+  if (options.outputDir.empty()) return denoiseOne(options);
+  int worst = 0;
+  status = reported([&] { worst = denoiseIntoFolder(options, denoiseOne); });
+  return status != 0 ? status : worst;
 }

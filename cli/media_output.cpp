@@ -45,7 +45,7 @@ void carryHdrSideData(const AVFrame& decoded, AVFrame& picture) {
 
 MediaOutput::MediaOutput(const std::string& path, bool overwrite, const AVOutputFormat& container,
                          const EncoderChoice& encoder, const StreamChoices& choices,
-                         const MediaInput& input)
+                         const MediaInput& input, const TimeRange& range)
     : file_(path, overwrite), encoded_(newPacket()) {
   auto* buffer = static_cast<unsigned char*>(av_malloc(ioBufferBytes));
   if (buffer == nullptr) throw std::bad_alloc();
@@ -67,7 +67,7 @@ MediaOutput::MediaOutput(const std::string& path, bool overwrite, const AVOutput
   encoder_ = openEncoder(encoder, input, (container.flags & AVFMT_GLOBALHEADER) != 0);
   addVideoStream(input);
   addOtherStreams(input, choices);
-  addChapters(input);
+  addChapters(input, range);
 }
 
 // The header waits for the first picture: HDR metadata that the video's own
@@ -139,20 +139,32 @@ void MediaOutput::addOtherStreams(const MediaInput& input, const StreamChoices& 
   }
 }
 
-void MediaOutput::addChapters(const MediaInput& input) {
+// The chapters that overlap the range, cut to it.
+void MediaOutput::addChapters(const MediaInput& input, const TimeRange& range) {
   const AVFormatContext& in = input.format();
   if (in.nb_chapters == 0) return;
   format_->chapters = static_cast<AVChapter**>(av_calloc(in.nb_chapters, sizeof(AVChapter*)));
   if (format_->chapters == nullptr) throw std::bad_alloc();
   for (unsigned i = 0; i < in.nb_chapters; ++i) {
+    const AVChapter& from = *in.chapters[i];
+    const AVRational base = from.time_base;
+    std::int64_t start = from.start;
+    std::int64_t end = from.end;
+    if (range.placeOf(end - 1, base) == TimeRange::before) continue;
+    if (range.placeOf(start, base) == TimeRange::after) continue;
+    if (range.placeOf(start, base) == TimeRange::before) {
+      start = av_rescale_q(range.start(), AV_TIME_BASE_Q, base);
+    }
+    if (range.length() && range.placeOf(end - 1, base) == TimeRange::after) {
+      end = av_rescale_q(range.start() + *range.length(), AV_TIME_BASE_Q, base);
+    }
     auto* chapter = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
     if (chapter == nullptr) throw std::bad_alloc();
     format_->chapters[format_->nb_chapters++] = chapter;  // freed with the context
-    const AVChapter& from = *in.chapters[i];
     chapter->id = from.id;
-    chapter->time_base = from.time_base;
-    chapter->start = from.start;
-    chapter->end = from.end;
+    chapter->time_base = base;
+    chapter->start = range.shifted(start, base);
+    chapter->end = range.shifted(end, base);
     if (av_dict_copy(&chapter->metadata, from.metadata, 0) < 0) throw std::bad_alloc();
   }
 }

@@ -14,13 +14,15 @@
 #include "cli/media_input.h"
 #include "cli/output_file.h"
 #include "cli/stream_plan.h"
+#include "cli/time_range.h"
 #include "cli/video_encoder.h"
 
 class MediaOutput {
  public:
   // Throws IoError when the file or the container cannot be written.
   MediaOutput(const std::string& path, bool overwrite, const AVOutputFormat& container,
-              const EncoderChoice& encoder, const StreamChoices& choices, const MediaInput& input);
+              const EncoderChoice& encoder, const StreamChoices& choices, const MediaInput& input,
+              const TimeRange& range);
 
   const AVCodecContext& encoder() const { return *encoder_; }
 
@@ -36,7 +38,7 @@ class MediaOutput {
  private:
   void start(const AVFrame* first);
   void addOtherStreams(const MediaInput& input, const StreamChoices& choices);
-  void addChapters(const MediaInput& input);
+  void addChapters(const MediaInput& input, const TimeRange& range);
   void queue(AVPacket& packet, const AVStream& to, AVRational base);
   AVRational encoderBase(int index) const;
   void addVideoStream(const MediaInput& input);

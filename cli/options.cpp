@@ -1,5 +1,6 @@
 #include "cli/options.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -11,37 +12,47 @@
 
 const char* const usageLines =
     "usage: tavik-denoise INPUT OUTPUT [options]\n"
+    "       tavik-denoise --output-dir DIR [options] INPUT...\n"
     "       tavik-denoise --raw WIDTHxHEIGHT [options] INPUT OUTPUT\n";
 
 const std::string usageText =
     std::string(usageLines) +
     "Denoises a video file (any FFmpeg reads; the container of OUTPUT from its extension),\n"
-    "or raw 32-bit frames (blue, green, red, unused; rows top first, packed) with --raw,\n"
-    "where INPUT and OUTPUT may be '-' for standard input and output.\n"
+    "several into a folder, or raw 32-bit frames (blue, green, red, unused; rows top\n"
+    "first, packed) with --raw, where INPUT and OUTPUT may be '-' for standard input and\n"
+    "output. Options take their value as the next argument or after '=' (--crf=20).\n"
     "filter:\n"
-    "  --preset NAME      Careful, Normal, Medium Slow Motion, Medium Fast Motion, Hard\n"
-    "  --threshold N      temporal threshold, 0 to 4294967295 (default 30)\n"
-    "  --intensity X      spatial intensity, a number greater than 0 (default 4.0)\n"
-    "  --no-temporal      switch the temporal pass off\n"
-    "  --no-spatial       switch the spatial pass off\n"
+    "  --preset NAME           Careful, Normal, Medium Slow Motion, Medium Fast Motion, Hard\n"
+    "  --threshold N           temporal threshold, 0 to 4294967295 (default 30)\n"
+    "  --intensity X           spatial intensity, a number greater than 0 (default 4.0)\n"
+    "  --no-temporal           switch the temporal pass off\n"
+    "  --no-spatial            switch the spatial pass off\n"
     "video files:\n"
-    "  --crf N            quality of the encoder's constant-rate mode (default 18)\n"
-    "  --codec NAME       FFmpeg video encoder (default libx264; libvpx-vp9 for .webm)\n"
-    "  --encoder-preset NAME  the encoder's speed: ultrafast ... medium ... veryslow for\n"
-    "                     libx264 and libx265, good, best or realtime for libvpx-vp9\n"
-    "  --pix-fmt NAME     the output's pixel format (default: an 8-bit one like the input's)\n"
-    "  --lossless         FFV1 in .mkv or .avi: exact 8-bit RGB\n"
-    "  --audio-codec NAME FFmpeg audio encoder for the audio, or copy (default: copy where\n"
-    "                     the container holds it; Opus for .webm)\n"
-    "  --audio-bitrate N  bits a second for --audio-codec, such as 128k\n"
-    "  --no-audio         leave the audio out\n"
-    "  --no-subtitles     leave the subtitles out\n"
-    "  --compare FILE.png one frame, input left and output right\n"
-    "  --compare-frame N  the frame for --compare, counted from 0 (default 0)\n"
-    "  --reference CLEAN  print the PSNR of input and output against a clean clip\n"
-    "  --quiet            no progress line\n"
-    "  --overwrite        replace an existing OUTPUT or FILE.png (raw frames always do)\n"
-    "  --help             show this text\n";
+    "  --crf N                 quality of the encoder's constant-rate mode (default 18)\n"
+    "  --codec NAME            FFmpeg video encoder (default libx264, libvpx-vp9 for .webm)\n"
+    "  --encoder-preset NAME   the encoder's speed: ultrafast to veryslow (libx264,\n"
+    "                          libx265), good, best or realtime (libvpx-vp9)\n"
+    "  --pix-fmt NAME          the output's pixel format (default: 8-bit, like the input's)\n"
+    "  --lossless              FFV1 in .mkv or .avi: exact 8-bit RGB\n"
+    "  --audio-codec NAME      FFmpeg audio encoder, or copy (default: copy where the\n"
+    "                          container holds it, Opus for .webm)\n"
+    "  --audio-bitrate RATE    bits a second for --audio-codec, such as 128k\n"
+    "  --no-audio              leave the audio out\n"
+    "  --no-subtitles          leave the subtitles out\n"
+    "  --start TIME            begin at TIME: seconds (12.5), MM:SS or HH:MM:SS\n"
+    "  --duration TIME         denoise this long\n"
+    "  --frames N              denoise at most N frames\n"
+    "  --preview N             N frames into FFV1 and the picture of the last, OUTPUT.png\n"
+    "  --compare FILE          one frame as a .png or .jpg, input left and output right\n"
+    "  --compare-frame N       the frame for --compare, counted from 0 (default 0)\n"
+    "  --reference CLEAN       print the PSNR of input and output against a clean clip\n"
+    "  --output-dir DIR        write each INPUT into DIR under its own name\n"
+    "  --jobs N                with --output-dir, denoise N inputs at a time (default 1)\n"
+    "all:\n"
+    "  --quiet                 no progress line, notices or summary; only errors\n"
+    "  --overwrite             replace an existing OUTPUT or FILE (raw frames always do)\n"
+    "  --version               show the version\n"
+    "  --help                  show this text\n";
 
 namespace {
 
@@ -125,20 +136,42 @@ void parseSize(const std::string& text, std::int32_t& width, std::int32_t& heigh
 
 namespace {
 
-// The arguments in order; an option's value is the argument after it.
+// The arguments in order; an option's value is the argument after it, or
+// the text after '=' in --option=value.
 class Arguments {
  public:
   explicit Arguments(const std::vector<std::string>& list) : list_(list) {}
   bool done() const { return at_ >= list_.size(); }
-  const std::string& next() { return list_[at_++]; }
-  const std::string& valueOf(const std::string& option) {
+  std::string next() {
+    checkValueTaken();
+    std::string argument = list_[at_++];
+    const std::size_t equals = argument.find('=');
+    if (argument.rfind("--", 0) == 0 && equals != std::string::npos) {
+      attached_ = argument.substr(equals + 1);
+      argument.resize(equals);
+    }
+    option_ = argument;
+    return argument;
+  }
+  std::string valueOf(const std::string& option) {
+    if (attached_) {
+      std::string value = std::move(*attached_);
+      attached_.reset();
+      return value;
+    }
     if (done()) throw UsageError("option " + option + " needs a value");
-    return next();
+    return list_[at_++];
+  }
+  // An option that takes no value was given one with '='.
+  void checkValueTaken() const {
+    if (attached_) throw UsageError("option " + option_ + " takes no value");
   }
 
  private:
   const std::vector<std::string>& list_;
   std::size_t at_ = 0;
+  std::string option_;
+  std::optional<std::string> attached_;
 };
 
 double parseCrf(const std::string& text) {
@@ -149,6 +182,16 @@ double parseCrf(const std::string& text) {
     throw UsageError("invalid --crf " + quoted(text) + ": expected a number, 0 or more");
   }
   return value;
+}
+
+// The comparison picture's format, from its name: .png, .jpg or .jpeg.
+bool pictureIsJpeg(const std::string& path) {
+  const std::size_t dot = path.rfind('.');
+  std::string extension = dot == std::string::npos ? "" : path.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension == "png") return false;
+  if (extension == "jpg" || extension == "jpeg") return true;
+  throw UsageError("--compare " + quoted(path) + ": name a picture ending in .png, .jpg or .jpeg");
 }
 
 // Bits a second, as FFmpeg's users write them: 128000, 128k, 1.5M.
@@ -167,6 +210,45 @@ std::int64_t parseBitRate(const std::string& text) {
   return static_cast<std::int64_t>(value);
 }
 
+// A positive whole number no larger than `limit`.
+std::int64_t parseCount(const std::string& option, const std::string& text, std::int64_t limit) {
+  std::uint64_t value = 0;
+  if (!parseDecimal(text, static_cast<std::uint64_t>(limit), value) || value == 0) {
+    throw UsageError("invalid " + option + " " + quoted(text) +
+                     ": expected a whole number from 1 to " + std::to_string(limit));
+  }
+  return static_cast<std::int64_t>(value);
+}
+
+// A point or length of time in microseconds: seconds (12.5), MM:SS or
+// HH:MM:SS, each with a fraction of a second.
+std::int64_t parseTime(const std::string& option, const std::string& text) {
+  const UsageError invalid("invalid " + option + " " + quoted(text) +
+                           ": expected seconds (such as 12.5), MM:SS or HH:MM:SS");
+  const std::size_t dot = text.find('.');
+  const std::string clock = text.substr(0, dot);
+  const std::string fraction = dot == std::string::npos ? "0" : text.substr(dot + 1);
+  if (!allDigits(fraction)) throw invalid;
+  std::int64_t seconds = 0;
+  int fields = 0;
+  for (std::size_t begin = 0;;) {
+    const std::size_t colon = clock.find(':', begin);
+    std::uint64_t value = 0;
+    const bool valid = parseDecimal(clock.substr(begin, colon - begin), 1000000000, value) &&
+                       (fields == 0 || value < 60) && ++fields <= 3;
+    if (!valid) throw invalid;
+    seconds = seconds * 60 + static_cast<std::int64_t>(value);
+    if (colon == std::string::npos) break;
+    begin = colon + 1;
+  }
+  std::int64_t micros = seconds * 1000000;
+  std::int64_t scale = 100000;
+  for (std::size_t i = 0; i < fraction.size() && scale > 0; ++i, scale /= 10) {
+    micros += (fraction[i] - '0') * scale;
+  }
+  return micros;
+}
+
 std::int64_t parseFrameNumber(const std::string& text) {
   std::uint64_t value = 0;
   if (!parseDecimal(text, std::numeric_limits<std::int64_t>::max(), value)) {
@@ -179,7 +261,7 @@ std::int64_t parseFrameNumber(const std::string& text) {
 // True when `option` is one of the filter's; reads its value.
 bool parseFilterOption(const std::string& option, Arguments& arguments, FilterSettings& s) {
   if (option == "--preset") {
-    const std::string& name = arguments.valueOf(option);
+    const std::string name = arguments.valueOf(option);
     const std::optional<Preset> preset = findPreset(name);
     if (!preset)
       throw UsageError("unknown preset " + quoted(name) + ": expected one of " + presetLabels());
@@ -212,10 +294,22 @@ bool parseVideoOption(const std::string& option, Arguments& arguments, VideoOpti
     v.lossless = true;
   } else if (option == "--compare") {
     v.comparePath = arguments.valueOf(option);
+    v.compareJpeg = pictureIsJpeg(v.comparePath);
   } else if (option == "--compare-frame") {
     v.compareFrame = parseFrameNumber(arguments.valueOf(option));
   } else if (option == "--reference") {
     v.referencePath = arguments.valueOf(option);
+  } else if (option == "--start") {
+    v.start = parseTime(option, arguments.valueOf(option));
+  } else if (option == "--duration") {
+    v.duration = parseTime(option, arguments.valueOf(option));
+    if (*v.duration == 0) throw UsageError("--duration 0 leaves no frame to denoise");
+  } else if (option == "--frames") {
+    v.frames =
+        parseCount(option, arguments.valueOf(option), std::numeric_limits<std::int64_t>::max());
+  } else if (option == "--preview") {
+    v.preview =
+        parseCount(option, arguments.valueOf(option), std::numeric_limits<std::int64_t>::max());
   } else if (option == "--audio-codec") {
     v.streams.audioCodec = arguments.valueOf(option);
   } else if (option == "--audio-bitrate") {
@@ -235,18 +329,46 @@ void checkVideoOptions(const Options& options, const std::string& firstVideoOpti
   const VideoOptions& v = options.video;
   if (options.raw() && !firstVideoOption.empty())
     throw UsageError(firstVideoOption + " is for video files; it cannot be used with --raw");
-  if (compareFrameGiven && v.comparePath.empty())
+  if (compareFrameGiven && v.comparePath.empty() && v.preview == 0)
     throw UsageError("--compare-frame needs --compare FILE.png");
   if (v.lossless && (v.crf || !v.codec.empty() || !v.pixelFormat.empty()))
     throw UsageError(
         "--lossless writes FFV1 in bgr0 and cannot be combined with --codec, --crf or --pix-fmt");
+  if (v.preview != 0 && (v.frames || v.duration))
+    throw UsageError("--preview N sets the number of frames: --frames and --duration do not apply");
+  if (v.preview != 0 && (v.crf || !v.codec.empty() || !v.pixelFormat.empty()))
+    throw UsageError(
+        "--preview writes FFV1 and cannot be combined with --codec, --crf or --pix-fmt");
+  const bool ranged = v.start || v.duration || v.frames || v.preview != 0;
+  if (ranged && !v.referencePath.empty())
+    throw UsageError(
+        "--reference measures whole clips: it cannot be combined with --start, --duration, "
+        "--frames or --preview");
+  if (!options.outputDir.empty() &&
+      (!v.comparePath.empty() || !v.referencePath.empty() || v.preview != 0))
+    throw UsageError(
+        "--compare, --reference and --preview are for one INPUT, not for --output-dir");
+  if (!options.outputDir.empty() && options.raw())
+    throw UsageError("--output-dir is for video files; it cannot be used with --raw");
   const StreamChoices& streams = v.streams;
   if (streams.noAudio && !streams.audioCodec.empty())
     throw UsageError("--no-audio leaves the audio out: --audio-codec has nothing to encode");
   if (streams.audioBitRate != 0 && (streams.audioCodec.empty() || streams.audioCodec == "copy"))
     throw UsageError("--audio-bitrate needs --audio-codec NAME: copied audio keeps its own");
-  if (!options.raw() && options.output == "-")
+  if (!options.raw() && options.outputDir.empty() && options.output == "-")
     throw UsageError("a video OUTPUT must be a file name: its extension chooses the container");
+}
+
+// A preview is exact (FFV1) and comes with its picture: the last frame, where
+// the temporal pass has had the most frames to work, beside OUTPUT's name.
+void previewSettings(VideoOptions& v, const std::string& output, bool compareFrameGiven) {
+  v.lossless = true;
+  if (!compareFrameGiven) v.compareFrame = v.preview - 1;
+  if (!v.comparePath.empty()) return;
+  const std::size_t dot = output.rfind('.');
+  const std::size_t slash = output.rfind('/');
+  const bool extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  v.comparePath = (extension ? output.substr(0, dot) : output) + ".png";
 }
 
 }  // namespace
@@ -258,9 +380,16 @@ Options parseOptions(const std::vector<std::string>& list) {
   bool compareFrameGiven = false;
   Arguments arguments(list);
   while (!arguments.done()) {
-    const std::string& argument = arguments.next();
+    const std::string argument = arguments.next();
     if (argument == "--help" || argument == "-h") {
       options.help = true;
+    } else if (argument == "--version") {
+      options.version = true;
+    } else if (argument == "--output-dir") {
+      options.outputDir = arguments.valueOf(argument);
+      if (options.outputDir.empty()) throw UsageError("--output-dir needs a folder name");
+    } else if (argument == "--jobs") {
+      options.jobs = parseCount(argument, arguments.valueOf(argument), 64);
     } else if (argument == "--raw") {
       parseSize(arguments.valueOf(argument), options.width, options.height);
     } else if (argument == "--overwrite") {
@@ -278,12 +407,20 @@ Options parseOptions(const std::vector<std::string>& list) {
       files.push_back(argument);
     }
   }
-  if (options.help) return options;
+  arguments.checkValueTaken();
+  if (options.help || options.version) return options;
+  if (!options.outputDir.empty()) {
+    if (files.empty()) throw UsageError("--output-dir DIR needs at least one INPUT");
+    options.inputs = files;
+    checkVideoOptions(options, firstVideoOption, compareFrameGiven);
+    return options;
+  }
   if (files.size() != 2)
     throw UsageError("expected INPUT and OUTPUT, got " + std::to_string(files.size()) +
                      " file names; see tavik-denoise --help");
   options.input = files[0];
   options.output = files[1];
   checkVideoOptions(options, firstVideoOption, compareFrameGiven);
+  if (options.video.preview != 0) previewSettings(options.video, options.output, compareFrameGiven);
   return options;
 }

@@ -21,22 +21,32 @@ struct VideoOptions {
   std::string pixelFormat;    // --pix-fmt; empty for an 8-bit one chosen from the input
   std::string encoderPreset;  // --encoder-preset: the encoder's speed; empty for its default
   bool lossless = false;      // FFV1, exact 8-bit RGB
-  std::string comparePath;    // --compare FILE.png; empty for none
+  std::string comparePath;    // --compare FILE.png or FILE.jpg; empty for none
+  bool compareJpeg = false;
   std::int64_t compareFrame = 0;
-  std::string referencePath;  // --reference CLEAN; empty for none
-  StreamChoices streams;      // audio and subtitles
+  std::string referencePath;             // --reference CLEAN; empty for none
+  std::optional<std::int64_t> start;     // --start, microseconds from the file's start
+  std::optional<std::int64_t> duration;  // --duration, microseconds
+  std::optional<std::int64_t> frames;    // --frames: at most this many
+  std::int64_t preview = 0;              // --preview N: frames into FFV1 and a picture
+  StreamChoices streams;                 // audio and subtitles
 };
 
 struct Options {
   bool help = false;
+  bool version = false;
   std::int32_t width = 0;  // --raw WIDTHxHEIGHT; 0 for a video file
   std::int32_t height = 0;
   FilterSettings settings;  // starts from the filter's defaults
   VideoOptions video;
-  bool overwrite = false;  // replace an existing OUTPUT
-  bool quiet = false;      // no progress line
-  std::string input;       // "-" for standard input
-  std::string output;      // "-" for standard output (raw frames only)
+  bool overwrite = false;           // replace an existing OUTPUT
+  bool quiet = false;               // no progress line, notices or summary
+  bool progress = true;             // the progress line, on a terminal
+  std::string input;                // "-" for standard input
+  std::string output;               // "-" for standard output (raw frames only)
+  std::string outputDir;            // --output-dir: one output a file of `inputs`
+  std::vector<std::string> inputs;  // with --output-dir
+  std::int64_t jobs = 1;            // --jobs: inputs denoised at a time
 
   bool raw() const { return width != 0; }
 };

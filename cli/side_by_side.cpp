@@ -2,14 +2,40 @@
 
 #include "cli/av_handles.h"
 #include "cli/errors.h"
+#include "cli/frame_converter.h"
 
 namespace {
 
-void copyAsRgb(const FrameView& from, AVFrame& to, int left) {
+// Pixel (x, y) of a width x height frame, after the turns, in a frame of the turned size.
+void turned(int turns, int x, int y, int width, int height, int& toX, int& toY) {
+  switch (turns) {
+    case 1:
+      toX = height - 1 - y;
+      toY = x;
+      break;
+    case 2:
+      toX = width - 1 - x;
+      toY = height - 1 - y;
+      break;
+    case 3:
+      toX = y;
+      toY = width - 1 - x;
+      break;
+    default:
+      toX = x;
+      toY = y;
+  }
+}
+
+void copyAsRgb(const FrameView& from, int turns, AVFrame& to, int left) {
   for (std::int32_t y = 0; y < from.height; ++y) {
     const Pixel32* row = from.row(y);
-    std::uint8_t* rgb = to.data[0] + static_cast<std::ptrdiff_t>(y) * to.linesize[0] + 3 * left;
-    for (std::int32_t x = 0; x < from.width; ++x, rgb += 3) {
+    for (std::int32_t x = 0; x < from.width; ++x) {
+      int toX = 0;
+      int toY = 0;
+      turned(turns, x, y, from.width, from.height, toX, toY);
+      std::uint8_t* rgb = to.data[0] + static_cast<std::ptrdiff_t>(toY) * to.linesize[0] +
+                          3 * (static_cast<std::ptrdiff_t>(left) + toX);
       rgb[0] = static_cast<std::uint8_t>(redOf(row[x]));
       rgb[1] = static_cast<std::uint8_t>(greenOf(row[x]));
       rgb[2] = static_cast<std::uint8_t>(blueOf(row[x]));
@@ -21,22 +47,39 @@ void copyAsRgb(const FrameView& from, AVFrame& to, int left) {
   throw IoError("cannot make the comparison picture '" + file.path() + "': " + avErrorText(code));
 }
 
+// JPEG in full-range 4:4:4 at a fine quantiser: the picture is for judging noise.
+FramePtr encodable(FramePtr rgb, AVCodecContext& encoder, bool jpeg) {
+  if (!jpeg) return rgb;
+  encoder.flags |= AV_CODEC_FLAG_QSCALE;
+  encoder.global_quality = FF_QP2LAMBDA * 2;
+  encoder.color_range = AVCOL_RANGE_JPEG;
+  FramePtr yuv = newPicture(AV_PIX_FMT_YUVJ444P, rgb->width, rgb->height);
+  yuv->color_range = AVCOL_RANGE_JPEG;
+  FrameConverter().convert(*rgb, *yuv);
+  return yuv;
+}
+
 }  // namespace
 
-void writeSideBySide(const FrameView& input, const FrameView& output, OutputFile& file) {
-  const AVCodec* png = avcodec_find_encoder(AV_CODEC_ID_PNG);
-  if (png == nullptr) fail(file, AVERROR_ENCODER_NOT_FOUND);
-  CodecContextPtr encoder = newCodecContext(*png);
-  encoder->width = 2 * input.width;
-  encoder->height = input.height;
-  encoder->pix_fmt = AV_PIX_FMT_RGB24;
-  encoder->time_base = {1, 1};
-  int code = avcodec_open2(encoder.get(), png, nullptr);
-  if (code < 0) fail(file, code);
+void writeSideBySide(const FrameView& input, const FrameView& output, int clockwiseTurns, bool jpeg,
+                     OutputFile& file) {
+  const AVCodec* codec = avcodec_find_encoder(jpeg ? AV_CODEC_ID_MJPEG : AV_CODEC_ID_PNG);
+  if (codec == nullptr) fail(file, AVERROR_ENCODER_NOT_FOUND);
+  const bool sideways = clockwiseTurns % 2 != 0;
+  const int width = sideways ? input.height : input.width;
+  const int height = sideways ? input.width : input.height;
+  FramePtr picture = newPicture(AV_PIX_FMT_RGB24, 2 * width, height);
+  copyAsRgb(input, clockwiseTurns, *picture, 0);
+  copyAsRgb(output, clockwiseTurns, *picture, width);
 
-  FramePtr picture = newPicture(AV_PIX_FMT_RGB24, encoder->width, encoder->height);
-  copyAsRgb(input, *picture, 0);
-  copyAsRgb(output, *picture, input.width);
+  CodecContextPtr encoder = newCodecContext(*codec);
+  encoder->width = picture->width;
+  encoder->height = picture->height;
+  encoder->time_base = {1, 1};
+  picture = encodable(std::move(picture), *encoder, jpeg);
+  encoder->pix_fmt = static_cast<AVPixelFormat>(picture->format);
+  int code = avcodec_open2(encoder.get(), codec, nullptr);
+  if (code < 0) fail(file, code);
   PacketPtr packet = newPacket();
   code = avcodec_send_frame(encoder.get(), picture.get());
   if (code >= 0) code = avcodec_receive_packet(encoder.get(), packet.get());

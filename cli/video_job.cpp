@@ -1,5 +1,6 @@
 #include "cli/video_job.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -14,9 +15,11 @@
 #include "cli/progress_line.h"
 #include "cli/psnr_meter.h"
 #include "cli/side_by_side.h"
+#include "cli/time_range.h"
 #include "cli/video_encoder.h"
 
 extern "C" {
+#include <libavutil/display.h>
 #include <libavutil/pixdesc.h>
 }
 #include "instance/picture_filter.h"
@@ -42,6 +45,43 @@ std::string decibelText(double decibels) {
   char text[32];
   std::snprintf(text, sizeof text, "%.2f dB", decibels);
   return text;
+}
+
+std::int64_t fileStart(const MediaInput& input) {
+  const std::int64_t start = input.format().start_time;
+  return start == AV_NOPTS_VALUE ? 0 : start;
+}
+
+// The frames of the range, as far as the file tells.
+std::optional<std::int64_t> expectedFrames(const MediaInput& input, const TimeRange& range) {
+  if (range.frameLimit()) return range.frameLimit();
+  const std::optional<std::int64_t> whole = input.expectedFrames();
+  const AVRational rate = input.videoStream().avg_frame_rate;
+  if (!range.seeks() && !range.length()) return whole;
+  if (!whole || rate.num <= 0 || rate.den <= 0) return std::nullopt;
+  const std::int64_t skipped =
+      av_rescale_q(range.start() - fileStart(input), AV_TIME_BASE_Q, av_inv_q(rate));
+  std::int64_t frames = *whole - skipped;
+  if (range.length()) {
+    frames = std::min(frames, av_rescale_q(*range.length(), AV_TIME_BASE_Q, av_inv_q(rate)));
+  }
+  return std::max<std::int64_t>(frames, 0);
+}
+
+// The count a file states for its whole video, or --frames: the count that
+// --compare-frame can be held against before any work.
+std::optional<std::int64_t> declaredFrames(const MediaInput& input, const TimeRange& range) {
+  const std::int64_t stated = input.videoStream().nb_frames;
+  if (!range.seeks() && !range.length() && stated > 0) {
+    return range.frameLimit() ? std::min(stated, *range.frameLimit()) : stated;
+  }
+  return range.frameLimit();
+}
+
+void checkCompareFrame(std::int64_t frame, std::optional<std::int64_t> declared) {
+  if (!declared || frame < *declared) return;
+  throw IoError("--compare-frame " + std::to_string(frame) + ": the input has only " +
+                std::to_string(*declared) + " frames");
 }
 
 // The filter sees 8 bits a component: more in the input is lost, and more in
@@ -114,15 +154,28 @@ class QualityCheck {
   std::int64_t frames_ = 0;
 };
 
+// The quarter turns clockwise that players give the video, from its display matrix.
+int clockwiseTurns(const AVStream& stream) {
+  const std::uint8_t* matrix = av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr);
+  if (matrix == nullptr) return 0;
+  const double counterclockwise = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+  if (std::isnan(counterclockwise)) return 0;
+  const long turns = std::lround(-counterclockwise / 90.0);
+  return static_cast<int>(((turns % 4) + 4) % 4);
+}
+
 // The side-by-side picture of the chosen frame.
 class Comparison {
  public:
-  Comparison(const VideoOptions& options, bool overwrite)
-      : file_(options.comparePath, overwrite), frame_(options.compareFrame) {}
+  Comparison(const VideoOptions& options, bool overwrite, int clockwiseTurns)
+      : file_(options.comparePath, overwrite),
+        frame_(options.compareFrame),
+        turns_(clockwiseTurns),
+        jpeg_(options.compareJpeg) {}
 
   void offer(std::int64_t index, const FrameView& input, const FrameView& output) {
     if (index != frame_) return;
-    writeSideBySide(input, output, file_);
+    writeSideBySide(input, output, turns_, jpeg_, file_);
     written_ = true;
   }
 
@@ -137,6 +190,8 @@ class Comparison {
  private:
   OutputFile file_;
   std::int64_t frame_;
+  int turns_;
+  bool jpeg_;
   bool written_ = false;
 };
 
@@ -146,17 +201,22 @@ class VideoJob {
       : container_(containerFor(options.output)),
         choice_(chooseEncoder(options.video, container_, options.quiet)),
         input_(options.input, "input"),
+        range_(options.video, fileStart(input_), input_.videoStream().avg_frame_rate),
         output_(options.output, options.overwrite, container_, choice_, options.video.streams,
-                input_),
+                input_, range_),
         width_(input_.decoder().width),
         height_(input_.decoder().height),
         decoded_(newFrame()),
         source_(newBgrxFrame(width_, height_)),
         denoised_(newBgrxFrame(width_, height_)),
         encoded_(newEncoderPicture(output_.encoder())),
-        progress_(std::in_place, !options.quiet, input_.expectedFrames()) {
+        progress_(std::in_place, options.progress && !options.quiet,
+                  expectedFrames(input_, range_)) {
     if (!options.video.referencePath.empty()) quality_.emplace(options.video.referencePath, input_);
-    if (!options.video.comparePath.empty()) comparison_.emplace(options.video, options.overwrite);
+    if (!options.video.comparePath.empty()) {
+      checkCompareFrame(options.video.compareFrame, declaredFrames(input_, range_));
+      comparison_.emplace(options.video, options.overwrite, clockwiseTurns(input_.videoStream()));
+    }
     tellPrecision(input_, output_.encoder());
     tellInterlacing(input_);
     applySettings(options.settings, filter_.instance());
@@ -165,13 +225,23 @@ class VideoJob {
       throw IoError("cannot start the filter for frames of " + sizeText(width_, height_) +
                     ": not enough memory");
     }
+    // Where the file cannot seek, the frames before the start are decoded and passed over.
+    if (range_.seeks()) input_.seek(range_.start());
   }
 
   void run() {
-    const MediaInput::PacketSink copy = [this](AVPacket& packet) { output_.copyPacket(packet); };
+    const MediaInput::PacketSink copy = [this](AVPacket& packet) {
+      const AVRational base = input_.format().streams[packet.stream_index]->time_base;
+      if (range_.takePacket(packet, base)) output_.copyPacket(packet);
+    };
+    const AVRational base = input_.videoStream().time_base;
     while (input_.nextFrame(*decoded_, copy)) {
+      const TimeRange::Place place = range_.placeOf(decoded_->best_effort_timestamp, base);
+      if (place == TimeRange::before) continue;
+      if (place == TimeRange::after) break;
       denoise();
       progress_->frameDone();
+      if (range_.frameTaken()) break;
     }
     if (quality_) quality_->checkEnded();
     if (comparison_) comparison_->checkWritten(frames_);
@@ -196,7 +266,8 @@ class VideoJob {
     if (av_frame_make_writable(encoded_.get()) < 0) throw std::bad_alloc();
     fromFilter_.convert(*denoised_, *encoded_);
     carryHdrSideData(*decoded_, *encoded_);
-    encoded_->pts = av_rescale_q(decoded_->best_effort_timestamp, input_.videoStream().time_base,
+    const AVRational base = input_.videoStream().time_base;
+    encoded_->pts = av_rescale_q(range_.shifted(decoded_->best_effort_timestamp, base), base,
                                  output_.encoder().time_base);
     output_.writeVideo(*encoded_);
     ++frames_;
@@ -205,6 +276,7 @@ class VideoJob {
   const AVOutputFormat& container_;
   EncoderChoice choice_;
   MediaInput input_;
+  TimeRange range_;
   MediaOutput output_;
   int width_;
   int height_;

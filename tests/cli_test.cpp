@@ -56,6 +56,9 @@ TEST_F(CliTest, BadInputGetsOneLineAndAnExitStatus) {
       {{"--raw", "8x8", "--intensity", "2.5x", in, out}, 2, "invalid intensity '2.5x'"},
       {{"--raw", "8x8", "--preset", "Soft", in, out}, 2, "unknown preset 'Soft'"},
       {{"--raw", "8x8", "--threshold"}, 2, "needs a value"},
+      {{"--raw=8x8", "--threshold=4294967296", in, out}, 2, "invalid threshold '4294967296'"},
+      {{"--raw", "8x8", "--no-spatial=1", in, out}, 2, "option --no-spatial takes no value"},
+      {{"--raw", "8x8", "--output-dir", path("d"), in}, 2, "cannot be used with --raw"},
       {{in, out}, 2, "cannot tell the container from output"},
       {{"--raw", "8x8", "--crf", "20", in, out}, 2, "--crf is for video files"},
       {{"--raw", "8x8", "--compare", path("c.png"), in, out}, 2, "--compare is for video files"},
@@ -74,6 +77,12 @@ TEST_F(CliTest, BadInputGetsOneLineAndAnExitStatus) {
     EXPECT_EQ(std::count(errors().begin(), errors().end(), '\n'), 1) << errors();
     EXPECT_FALSE(exists(out)) << shown << "left an output";
   }
+}
+
+TEST_F(CliTest, VersionNamesTheProgramAndItsLibraries) {
+  EXPECT_EQ(run({"--version"}), 0);
+  EXPECT_EQ(output().rfind("tavik-denoise " TAVIK_VERSION "\n", 0), 0u) << output();
+  EXPECT_NE(output().find("libavformat "), std::string::npos) << output();
 }
 
 // A bare call shows how to call it, as a usage error.

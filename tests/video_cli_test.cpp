@@ -288,6 +288,24 @@ TEST_F(VideoCliTest, BadInputGetsOneLineAndLeavesNothing) {
       {{clips()["noisy.mkv"], out, "--lossless", "--crf", "3"}, 2, "cannot be combined"},
       {{clips()["noisy.mkv"], out, "--codec", "mpeg4", "--crf", "20"}, 2, "has no CRF"},
       {{clips()["noisy.mkv"], out, "--crf", "-1"}, 2, "invalid --crf"},
+      {{clips()["noisy.mkv"], out, "--start", "1:75"}, 2, "invalid --start '1:75'"},
+      {{clips()["noisy.mkv"], out, "--duration", "0"}, 2, "leaves no frame"},
+      {{clips()["noisy.mkv"], out, "--frames", "0"}, 2, "invalid --frames '0'"},
+      {{clips()["noisy.mkv"], out, "--preview", "5", "--codec", "mpeg4"},
+       2,
+       "--preview writes FFV1"},
+      {{clips()["noisy.mkv"], out, "--start", "0.2", "--reference", clips()["clean.mkv"]},
+       2,
+       "--reference measures whole clips"},
+      {{clips()["noisy.mkv"], out, "--compare", path("c.gif")}, 2, "ending in .png, .jpg or .jpeg"},
+      {{clips()["noisy.mkv"], out, "--quiet=yes"}, 2, "option --quiet takes no value"},
+      {{"--output-dir", folder(), clips()["noisy.mkv"], clips()["noisy.mkv"]},
+       2,
+       "two inputs are named 'noisy.mkv'"},
+      {{"--output-dir", path("taken.mkv"), clips()["noisy.mkv"]}, 2, "is not a folder"},
+      {{"--output-dir", folder(), clips()["noisy.mkv"], "--compare", path("c.png")},
+       2,
+       "not for --output-dir"},
       {{clips()["noisy.mkv"], out, "--crf", "99"},
        2,
        "--crf 99 is out of range for libx264 (0 to 51)"},
@@ -361,6 +379,7 @@ TEST_F(VideoCliTest, OutputNeverReplacesAnInput) {
   writeFile(path("clean.mkv"), original);
   ASSERT_EQ(symlink("orig.mkv", path("link.mkv").c_str()), 0);
   ASSERT_EQ(link(path("orig.mkv").c_str(), path("hard.mkv").c_str()), 0);
+  ASSERT_EQ(link(path("orig.mkv").c_str(), path("hard.jpg").c_str()), 0);
   struct Case {
     std::string arguments;  // run in the test's folder
     std::string message;
@@ -372,8 +391,8 @@ TEST_F(VideoCliTest, OutputNeverReplacesAnInput) {
       {"orig.mkv link.mkv", "is the input"},
       {"link.mkv orig.mkv", "is the input"},
       {"orig.mkv hard.mkv", "is the input"},
-      {"orig.mkv out.mkv --compare ./orig.mkv", "comparison picture './orig.mkv' is the input"},
-      {"orig.mkv out.mkv --compare out.mkv", "is the output"},
+      {"orig.mkv out.mkv --compare ./hard.jpg", "comparison picture './hard.jpg' is the input"},
+      {"orig.mkv out.png --compare ./out.png", "is the output"},
       {"orig.mkv out.mkv --compare c.png --reference c.png", "is the reference"},
       {"orig.mkv clean.mkv --reference clean.mkv", "output 'clean.mkv' is the reference"},
   };
@@ -389,6 +408,96 @@ TEST_F(VideoCliTest, OutputNeverReplacesAnInput) {
   }
   EXPECT_TRUE(readFile(path("orig.mkv")) == original);
   EXPECT_TRUE(readFile(path("clean.mkv")) == original);
+}
+
+// A range starts the filter afresh at its first frame, as a host that starts
+// there: its frames equal the raw front end's on the same frames alone, and
+// the output's timestamps begin at 0 when it has a start.
+TEST_F(VideoCliTest, TimeRangeStartsTheFilterAtItsFirstFrame) {
+  struct Case {
+    std::vector<std::string> options;
+    int first;  // the input's frame that comes out first
+    int count;
+    std::string firstTime;
+  };
+  const Case cases[] = {
+      {{"--start", "0.4", "--frames", "10"}, 10, 10, "0.000000"},
+      {{"--start=00:00.2", "--duration=0.4"}, 5, 10, "0.000000"},
+      {{"--frames", "3"}, 0, 3, "0.000000"},
+      {{"--start", "0.8", "--frames", "99"}, 20, 5, "0.000000"},
+      {{"--preview", "4", "--start", "0.2"}, 5, 4, "0.000000"},
+  };
+  const std::size_t frameBytes = std::size_t{Clips::width} * Clips::height * 4;
+  const std::string input = framesOf(clips()["noisy.mkv"]);
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {clips()["noisy.mkv"], path("part.mkv"), "--overwrite",
+                                          "--lossless"};
+    if (c.options[0] == "--preview") arguments.pop_back();  // it is lossless itself
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const std::string shown = commandLine("tavik-denoise", arguments);
+    ASSERT_EQ(denoise(arguments), 0) << shown << "\n" << errors();
+    const std::string expected =
+        rawDenoised(input.substr(c.first * frameBytes, c.count * frameBytes), {});
+    EXPECT_TRUE(colourBytes(framesOf(path("part.mkv"))) == colourBytes(expected)) << shown;
+    const std::string times = frameTimes(path("part.mkv"));
+    EXPECT_EQ(times.substr(0, times.find('\n')), "pts_time=" + c.firstTime) << shown;
+    // The audio is cut to the range as well.
+    mustRun(ffprobe, {"-v", "error", "-select_streams", "a", "-show_entries", "packet=pts_time",
+                      "-of", "csv=p=0", path("part.mkv")});
+    EXPECT_LT(std::atof(output().c_str()), 0.05) << shown;
+  }
+  // The preview's picture, beside OUTPUT: the last of its frames.
+  const std::string picture = framesOf(path("part.png"));
+  ASSERT_EQ(picture.size(), 2 * frameBytes);
+  const std::string last = framesOf(path("part.mkv")).substr(3 * frameBytes);
+  const std::size_t rowBytes = Clips::width * 4;
+  for (std::size_t row = 0; row < Clips::height; ++row) {
+    EXPECT_TRUE(colourBytes(picture.substr((2 * row + 1) * rowBytes, rowBytes)) ==
+                colourBytes(last.substr(row * rowBytes, rowBytes)))
+        << "row " << row;
+  }
+}
+
+// Several inputs into a folder, two at a time: each comes out as it would alone.
+TEST_F(VideoCliTest, SeveralInputsIntoAFolder) {
+  const std::vector<std::string> inputs = {clips()["noisy.mkv"], clips()["yuv444.mkv"],
+                                           clips()["short.mkv"]};
+  std::vector<std::string> arguments = {"--output-dir", path("done"), "--jobs=2", "--lossless"};
+  arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+  ASSERT_EQ(denoise(arguments), 0) << errors();
+  for (const std::string& input : inputs) {
+    const std::string name = input.substr(input.rfind('/') + 1);
+    ASSERT_EQ(denoise({input, path(name), "--lossless"}), 0) << errors();
+    EXPECT_TRUE(framesOf(path("done/" + name)) == framesOf(path(name))) << name;
+  }
+  // One that fails does not stop the others; the status says so.
+  arguments = {"--output-dir", path("again"), clips()["garbage.mp4"], clips()["short.mkv"]};
+  EXPECT_EQ(denoise(arguments), 1);
+  EXPECT_NE(errors().find("garbage.mp4"), std::string::npos) << errors();
+  EXPECT_TRUE(exists(path("again/short.mkv")));
+  EXPECT_FALSE(exists(path("again/garbage.mp4")));
+}
+
+// The picture is upright as a player shows the video, in the format its name says.
+TEST_F(VideoCliTest, ComparisonPictureIsUprightInTheNamedFormat) {
+  struct Case {
+    std::string input;
+    std::string picture;
+    std::string description;
+  };
+  const Case cases[] = {
+      {"rotated.mp4", "pair.png", "codec_name=png\nwidth=192\nheight=128\n"},
+      {"rotated.mp4", "pair.JPG", "codec_name=mjpeg\nwidth=192\nheight=128\n"},
+      {"noisy.mkv", "pair.jpeg", "codec_name=mjpeg\nwidth=256\nheight=96\n"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(denoise({clips()[c.input], path("out.mkv"), "--overwrite", "--compare",
+                       path(c.picture), "--compare-frame", "2"}),
+              0)
+        << errors();
+    EXPECT_EQ(probeVideo(path(c.picture), {"codec_name", "width", "height"}), c.description)
+        << c.picture;
+  }
 }
 
 // A write that fails half-way (the disk is full) is reported and cleaned up.
@@ -454,6 +563,7 @@ TEST_F(VideoCliTest, EncoderDefaultsAndChoices) {
       {"noisy.mkv", {}, "h264", "yuv420p", "crf=18.0"},
       {"yuv444.mkv", {}, "h264", "yuv444p", "crf=18.0"},
       {"noisy.mkv", {"--crf", "23"}, "h264", "yuv420p", "crf=23.0"},
+      {"noisy.mkv", {"--crf=21", "--encoder-preset=veryfast"}, "h264", "yuv420p", "crf=21.0"},
       {"noisy.mkv", {"--codec", "mpeg4"}, "mpeg4", "yuv420p", ""},
       {"yuv444.mkv", {"--lossless"}, "ffv1", "bgr0", ""},
   };

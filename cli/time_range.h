@@ -1,0 +1,44 @@
+// The part of the input to denoise: from --start, for --duration or --frames.
+// The input is sought to the key frame before the start and the frames
+// before it are decoded but not denoised, so the filter's history starts
+// with the first frame of the range, as in a host that starts there. With
+// --start the output's timestamps begin at 0.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "cli/av_handles.h"
+#include "cli/options.h"
+
+class TimeRange {
+ public:
+  // `fileStart` is the input's first timestamp, in AV_TIME_BASE units; with
+  // `frameRate` a range of N frames also ends the other streams after N frames' time.
+  TimeRange(const VideoOptions& options, std::int64_t fileStart, AVRational frameRate);
+
+  bool seeks() const { return shift_ != 0; }
+  std::int64_t start() const { return start_; }  // AV_TIME_BASE units, as the file counts
+
+  enum Place { before, inside, after };
+  Place placeOf(std::int64_t timestamp, AVRational base) const;
+  // A kept frame; true once the range holds all it may.
+  bool frameTaken();
+  std::optional<std::int64_t> frameLimit() const { return frames_; }
+
+  // A packet of another stream, its timestamps moved with the video's;
+  // false when it lies outside the range.
+  bool takePacket(AVPacket& packet, AVRational base) const;
+  std::int64_t shifted(std::int64_t timestamp, AVRational base) const;
+
+  // The length of the range in microseconds, when it has one.
+  std::optional<std::int64_t> length() const;
+
+ private:
+  std::int64_t start_;
+  std::int64_t shift_;
+  std::optional<std::int64_t> end_;
+  std::optional<std::int64_t> packetEnd_;  // for the other streams
+  std::optional<std::int64_t> frames_;
+  std::int64_t taken_ = 0;
+};
