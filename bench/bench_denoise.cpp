@@ -4,18 +4,20 @@
 #include "bench/bench_clip.h"
 #include "engine/kernels.h"
 #include "instance/hosted_filter.h"
+#include "instance/picture_filter.h"
 
 namespace {
 
 enum Passes { temporalOnly, spatialOnly, bothPasses };
 
-void denoiseRun(benchmark::State& state) {
+template <class Filter>
+void runFrames(benchmark::State& state) {
   const auto width = static_cast<std::int32_t>(state.range(0));
   const auto height = static_cast<std::int32_t>(state.range(1));
   const auto passes = static_cast<Passes>(state.range(2));
   const Clip& clip = benchClip(width, height);
   std::vector<Pixel32> destination(clip[0].size());
-  HostedFilter filter;
+  Filter filter;
   filter.instance().temporalEnabled = passes != spatialOnly;
   filter.instance().spatialEnabled = passes != temporalOnly;
   if (!filter.start(width, height, 4 * width)) {
@@ -36,10 +38,21 @@ void denoiseRun(benchmark::State& state) {
                  ", " + activeKernels().name);
 }
 
+void denoiseRun(benchmark::State& state) { runFrames<HostedFilter>(state); }
+
+// The front ends' way: the same frames as pictures held top row first, each
+// handed to the filter bottom row first (a negative pitch), as the editor does.
+void pictureRun(benchmark::State& state) { runFrames<PictureFilter>(state); }
+
 BENCHMARK(denoiseRun)
     ->ArgNames({"width", "height", "passes"})
     ->ArgsProduct({{720}, {480}, {temporalOnly, spatialOnly, bothPasses}})
     ->ArgsProduct({{1920}, {1080}, {temporalOnly, spatialOnly, bothPasses}})
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(pictureRun)
+    ->ArgNames({"width", "height", "passes"})
+    ->Args({1920, 1080, bothPasses})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
