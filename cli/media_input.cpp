@@ -1,5 +1,7 @@
 #include "cli/media_input.h"
 
+#include <cstdio>
+
 #include "cli/errors.h"
 #include "cli/library_errors.h"
 
@@ -79,9 +81,11 @@ bool MediaInput::nextFrame(AVFrame& frame, const PacketSink& otherPacket) {
     const int code = avcodec_receive_frame(decoder_.get(), &frame);
     checkLog();
     if (code == 0) {
-      checkFrame(frame);
+      const bool whole = checkFrame(frame);
       ++decodedFrames_;
-      return true;
+      if (whole) return true;
+      av_frame_unref(&frame);
+      continue;
     }
     if (code == AVERROR_EOF) return false;
     if (code != AVERROR(EAGAIN)) damaged(code);
@@ -99,14 +103,19 @@ bool MediaInput::seek(std::int64_t time) {
   return true;
 }
 
-// Reads packets until one goes to the decoder; false at the end of the file.
+// Reads packets until one goes to the decoder; false at the end of the file
+// (or, going on after damage, where it cannot be read further).
 bool MediaInput::readIntoDecoder(const PacketSink& otherPacket) {
   if (draining_) return false;
   for (;;) {
     const int code = av_read_frame(format_.get(), packet_.get());
     checkLog();
     if (code == AVERROR_EOF) return false;
-    if (code < 0) fail("cannot read " + role_ + " '" + path_ + "'", code);
+    if (code < 0) {
+      damage("cannot read " + role_ + " '" + path_ + "' after frame " +
+             std::to_string(decodedFrames_) + ": " + avErrorText(code));
+      return false;
+    }
     if (packet_->stream_index != videoIndex_) {
       if (otherPacket) otherPacket(*packet_);
       av_packet_unref(packet_.get());
@@ -120,18 +129,19 @@ bool MediaInput::readIntoDecoder(const PacketSink& otherPacket) {
   }
 }
 
-// Decoders conceal some damage and say so in the frame: that is still damage.
-void MediaInput::checkFrame(const AVFrame& frame) const {
-  if (frame.decode_error_flags != 0 || (frame.flags & AV_FRAME_FLAG_CORRUPT) != 0) {
-    throw IoError(role_ + " '" + path_ + "' is damaged: frame " + std::to_string(decodedFrames_) +
-                  " decodes with errors");
-  }
+// Decoders conceal some damage and say so in the frame: that is still
+// damage, and such a frame is never passed on.
+bool MediaInput::checkFrame(const AVFrame& frame) {
+  if (frame.decode_error_flags == 0 && (frame.flags & AV_FRAME_FLAG_CORRUPT) == 0) return true;
+  damage(role_ + " '" + path_ + "' is damaged: frame " + std::to_string(decodedFrames_) +
+         " decodes with errors");
+  return false;
 }
 
-void MediaInput::checkLog() const {
+void MediaInput::checkLog() {
   if (const std::optional<std::string> error = takeLibraryError()) {
-    throw IoError(role_ + " '" + path_ + "' is damaged near frame " +
-                  std::to_string(decodedFrames_) + ": " + *error);
+    damage(role_ + " '" + path_ + "' is damaged near frame " + std::to_string(decodedFrames_) +
+           ": " + *error);
   }
 }
 
@@ -139,7 +149,13 @@ void MediaInput::fail(const std::string& what, int code) const {
   throw IoError(what + ": " + avErrorText(code));
 }
 
-void MediaInput::damaged(int code) const {
-  fail(role_ + " '" + path_ + "' is damaged: cannot decode frame " + std::to_string(decodedFrames_),
-       code);
+void MediaInput::damaged(int code) {
+  damage(role_ + " '" + path_ + "' is damaged: cannot decode frame " +
+         std::to_string(decodedFrames_) + ": " + avErrorText(code));
+}
+
+void MediaInput::damage(const std::string& message) {
+  if (!keepGoing_) throw IoError(message);
+  std::fprintf(stderr, "tavik-denoise: %s; going on\n", message.c_str());
+  ++damagedPlaces_;
 }

@@ -1,6 +1,7 @@
 // A video file read through FFmpeg: its streams, and the decoded frames of its
-// main video stream in display order. Damage, a missing video stream or a
-// codec without a decoder end the run with a one-line IoError.
+// main video stream in display order. Damage (unless told to keep going), a
+// missing video stream or a codec without a decoder end the run with a
+// one-line IoError.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,11 @@ class MediaInput {
   using PacketSink = std::function<void(AVPacket& packet)>;
   bool nextFrame(AVFrame& frame, const PacketSink& otherPacket);
 
+  // After damage, report it in a line on standard error and go on with the
+  // frames the decoder can still give, rather than stop.
+  void keepGoing() { keepGoing_ = true; }
+  std::int64_t damagedPlaces() const { return damagedPlaces_; }
+
   // Goes to the last key frame at or before `time` (in AV_TIME_BASE units, as
   // the file counts them); false when the file cannot seek.
   bool seek(std::int64_t time);
@@ -36,10 +42,11 @@ class MediaInput {
  private:
   void openDecoder();
   bool readIntoDecoder(const PacketSink& otherPacket);
-  void checkFrame(const AVFrame& frame) const;
-  void checkLog() const;
+  bool checkFrame(const AVFrame& frame);
+  void checkLog();
   [[noreturn]] void fail(const std::string& what, int code) const;
-  [[noreturn]] void damaged(int code) const;
+  void damaged(int code);
+  void damage(const std::string& message);
 
   std::string path_;
   std::string role_;
@@ -49,4 +56,6 @@ class MediaInput {
   PacketPtr packet_;
   bool draining_ = false;
   std::int64_t decodedFrames_ = 0;
+  bool keepGoing_ = false;
+  std::int64_t damagedPlaces_ = 0;
 };

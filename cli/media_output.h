@@ -25,6 +25,7 @@ class MediaOutput {
               const TimeRange& range);
 
   const AVCodecContext& encoder() const { return *encoder_; }
+  const std::string& path() const { return file_.path(); }
 
   // A picture in the encoder's format, its pts in the encoder's time base,
   // with the input frame's HDR side data.

@@ -45,6 +45,8 @@ const std::string usageText =
     "  --preview N             N frames into FFV1 and the picture of the last, OUTPUT.png\n"
     "  --compare FILE          one frame as a .png or .jpg, input left and output right\n"
     "  --compare-frame N       the frame for --compare, counted from 0 (default 0)\n"
+    "  --keep-going            past damage: write the frames that decode, report each\n"
+    "                          damaged place, and end with status 1\n"
     "  --reference CLEAN       print the PSNR of input and output against a clean clip\n"
     "  --output-dir DIR        write each INPUT into DIR under its own name\n"
     "  --jobs N                with --output-dir, denoise N inputs at a time (default 1)\n"
@@ -310,6 +312,8 @@ bool parseVideoOption(const std::string& option, Arguments& arguments, VideoOpti
   } else if (option == "--preview") {
     v.preview =
         parseCount(option, arguments.valueOf(option), std::numeric_limits<std::int64_t>::max());
+  } else if (option == "--keep-going") {
+    v.keepGoing = true;
   } else if (option == "--audio-codec") {
     v.streams.audioCodec = arguments.valueOf(option);
   } else if (option == "--audio-bitrate") {

@@ -225,6 +225,7 @@ class VideoJob {
       throw IoError("cannot start the filter for frames of " + sizeText(width_, height_) +
                     ": not enough memory");
     }
+    if (options.video.keepGoing) input_.keepGoing();
     // Where the file cannot seek, the frames before the start are decoded and passed over.
     if (range_.seeks()) input_.seek(range_.start());
   }
@@ -249,6 +250,12 @@ class VideoJob {
     if (comparison_) comparison_->commit();
     progress_.reset();  // ends its line before the figures
     if (quality_) quality_->print();
+    if (input_.damagedPlaces() != 0) {
+      const std::int64_t places = input_.damagedPlaces();
+      throw IoError("input '" + input_.path() + "' has " + std::to_string(places) + " damaged " +
+                    (places == 1 ? "place" : "places") + "; the " + std::to_string(frames_) +
+                    " frames that decoded were denoised and written to '" + output_.path() + "'");
+    }
   }
 
  private:

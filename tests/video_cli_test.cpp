@@ -500,6 +500,39 @@ TEST_F(VideoCliTest, ComparisonPictureIsUprightInTheNamedFormat) {
   }
 }
 
+// Past damage with --keep-going: each place in a line, the frames that decode
+// written (a cut file gives those before the cut, denoised as a run of their
+// own), and status 1 at the end.
+TEST_F(VideoCliTest, KeepGoingWritesTheFramesThatDecode) {
+  struct Case {
+    std::string input;
+    std::string report;
+    int frames;
+  };
+  const Case cases[] = {
+      {"truncated.mkv", "matroska,webm: File ended prematurely; going on", 16},
+      {"damaged.mkv", "ffv1: slice CRC mismatch", Clips::frames},
+  };
+  const std::size_t frameBytes = std::size_t{Clips::width} * Clips::height * 4;
+  for (const Case& c : cases) {
+    EXPECT_EQ(denoise({clips()[c.input], path("kept.mkv"), "--keep-going", "--lossless",
+                       "--overwrite", "--quiet"}),
+              1)
+        << c.input;
+    EXPECT_NE(errors().find(c.report), std::string::npos) << errors();
+    EXPECT_NE(errors().find("has 1 damaged place; the " + std::to_string(c.frames) +
+                            " frames that decoded were denoised and written"),
+              std::string::npos)
+        << errors();
+    EXPECT_EQ(framesOf(path("kept.mkv")).size(), c.frames * frameBytes) << c.input;
+  }
+  const std::string before = framesOf(clips()["checked.mkv"]).substr(0, 16 * frameBytes);
+  ASSERT_EQ(denoise({clips()["truncated.mkv"], path("kept.mkv"), "--keep-going", "--lossless",
+                     "--overwrite"}),
+            1);
+  EXPECT_TRUE(colourBytes(framesOf(path("kept.mkv"))) == colourBytes(rawDenoised(before, {})));
+}
+
 // A write that fails half-way (the disk is full) is reported and cleaned up.
 TEST_F(VideoCliTest, FullDiskLeavesNothing) {
   const std::string disk = path("disk");
