@@ -14,7 +14,7 @@ void floor(benchmark::State& state) {
   const auto part = static_cast<Part>(state.range(2));
   const Clip& clip = benchClip(width, height);
   const std::vector<std::vector<double>> arguments = floorArguments(clip, width, height);
-  std::vector<double> results(arguments[0].size());
+  std::vector<double> results(2 * arguments[0].size());
   std::vector<Pixel32> destination(clip[0].size()), history(clip[0].size());
   std::size_t frame = 0;
   for (auto _ : state) {

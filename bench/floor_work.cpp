@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/exponential.h"
+#include "engine/kernels.h"
 #include "engine/luma.h"
 #include "engine/temporal_pass.h"
 #include "instance/hosted_filter.h"
@@ -10,7 +10,8 @@
 
 namespace {
 
-// v * k and (2v) * k of every window of a luma plane.
+// v * k of every window of a luma plane; its exponentials are e^(vk) and
+// e^((2v)k) = e^(2vk).
 void appendArguments(const LumaPlane& luma, std::int32_t width, std::int32_t height,
                      std::vector<double>& arguments) {
   const double k = -1.0 / defaultSpatialIntensity;
@@ -29,7 +30,6 @@ void appendArguments(const LumaPlane& luma, std::int32_t width, std::int32_t hei
       }
       const std::uint32_t v = deviations >> 4;
       arguments.push_back(static_cast<double>(v) * k);
-      arguments.push_back(static_cast<double>(2 * v) * k);
     }
   }
 }
@@ -68,7 +68,8 @@ std::vector<std::vector<double>> floorArguments(const Clip& clip, std::int32_t w
 }
 
 void floorExponentials(const std::vector<double>& arguments, std::vector<double>& results) {
-  for (std::size_t n = 0; n < arguments.size(); ++n) results[n] = exponential(arguments[n]);
+  const auto count = static_cast<std::int32_t>(arguments.size());
+  activeKernels().exponentials(arguments.data(), results.data(), results.data() + count, count);
 }
 
 void floorCopies(const std::vector<Pixel32>& frame, std::vector<Pixel32>& destination,

@@ -15,7 +15,8 @@
 std::vector<std::vector<double>> floorArguments(const Clip& clip, std::int32_t width,
                                                 std::int32_t height);
 
-// The exponentials of one frame's arguments, into results (as long).
+// The two exponentials of each window of one frame, with the kernel set the
+// engine uses, into results (twice as long as the arguments).
 void floorExponentials(const std::vector<double>& arguments, std::vector<double>& results);
 
 // The two frame copies: frame to destination, destination to history.

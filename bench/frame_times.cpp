@@ -45,7 +45,7 @@ int run(std::int32_t width, std::int32_t height) {
     filter.run(const_cast<Pixel32*>(clip[f].data()), destination.data());
   });
   const std::vector<std::vector<double>> arguments = floorArguments(clip, width, height);
-  std::vector<double> results(arguments[0].size());
+  std::vector<double> results(2 * arguments[0].size());
   const double exponentials =
       bestMsPerFrame(clip.size(), [&](std::size_t f) { floorExponentials(arguments[f], results); });
   const double copies = bestMsPerFrame(
