@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstring>
-#include <initializer_list>
 
 #include "engine/kernels.h"
 
@@ -60,7 +59,7 @@ typename V::Ints blendPixels(typename V::Ints now, typename V::Ints before,
                              const LaneWeights<V>& w) {
   const typename V::Ints byte = V::constant(0xFF);
   typename V::Ints result = V::constant(0);
-  for (int shift : {0, 8, 16}) {
+  for (int shift = 0; shift <= 16; shift += 8) {
     const typename V::Ints channel =
         blendLanes<V>(V::bitAnd(V::shiftRight(now, shift), byte),
                       V::bitAnd(V::shiftRight(before, shift), byte), w);
