@@ -1,9 +1,11 @@
 // The frei0r entry points. Each catches everything: no exception may reach the
 // host, which is C. A failed construction returns no instance, which hosts
-// report; other failures leave the output frame as it was. A call that comes
-// while another is inside the same instance is refused.
+// report; other failures leave the output frame as it was. A frame that comes
+// while another is in progress in the same instance is refused; a parameter
+// set or read from another thread meanwhile waits for the frame.
 #include <cstdio>
 #include <exception>
+#include <mutex>
 
 #include "frei0r/denoiser_plugin.h"
 #include "frei0r/frei0r_api.h"
@@ -15,7 +17,8 @@ namespace {
 struct PluginInstance {
   PluginInstance(unsigned width, unsigned height) : plugin(width, height) {}
   DenoiserPlugin plugin;
-  ReentryGuard calls;
+  ReentryGuard updates;
+  std::mutex access;  // one call at a time touches the plug-in
 };
 
 PluginInstance* held(f0r_instance_t instance) { return static_cast<PluginInstance*>(instance); }
@@ -33,14 +36,20 @@ void guarded(Action action) {
   }
 }
 
-// Runs `action` on the instance's plug-in unless another call is inside it;
-// false when refused.
 template <class Action>
-bool alone(f0r_instance_t instance, Action action) {
+void exclusively(f0r_instance_t instance, Action action) {
   PluginInstance& entered = *held(instance);
-  if (!entered.calls.enter()) return false;
+  const std::lock_guard<std::mutex> lock(entered.access);
   guarded([&] { action(entered.plugin); });
-  entered.calls.leave();
+}
+
+// Denoises the frame unless another frame is in progress in this instance;
+// false when refused.
+bool updateAlone(f0r_instance_t instance, const uint32_t* in, uint32_t* out) {
+  ReentryGuard& updates = held(instance)->updates;
+  if (!updates.enter()) return false;
+  exclusively(instance, [&](DenoiserPlugin& plugin) { plugin.update(in, out); });
+  updates.leave();
   return true;
 }
 
@@ -79,18 +88,17 @@ void f0r_destruct(f0r_instance_t instance) { delete held(instance); }
 
 void f0r_set_param_value(f0r_instance_t instance, f0r_param_t value, int index) {
   if (instance == nullptr) return;
-  alone(instance, [&](DenoiserPlugin& plugin) { plugin.parameters().set(index, value); });
+  exclusively(instance, [&](DenoiserPlugin& plugin) { plugin.parameters().set(index, value); });
 }
 
 void f0r_get_param_value(f0r_instance_t instance, f0r_param_t value, int index) {
   if (instance == nullptr) return;
-  alone(instance, [&](DenoiserPlugin& plugin) { plugin.parameters().get(index, value); });
+  exclusively(instance, [&](DenoiserPlugin& plugin) { plugin.parameters().get(index, value); });
 }
 
 void f0r_update(f0r_instance_t instance, double, const uint32_t* in, uint32_t* out) {
   if (instance == nullptr || in == nullptr || out == nullptr) return;
-  const bool done = alone(instance, [&](DenoiserPlugin& plugin) { plugin.update(in, out); });
-  if (!done && held(instance)->calls.firstRefusal()) {
+  if (!updateAlone(instance, in, out) && held(instance)->updates.firstRefusal()) {
     report(
         "f0r_update entered again while this instance is inside it (MLT slices: threads other "
         "than 1 on the filter); such frames are left untouched: leave threads unset or 1");

@@ -1,14 +1,15 @@
-// One call at a time per instance. MLT's slices (threads=N on a filter) call
-// one instance from several threads at once, each with a part of the frame;
-// the filter's history spans the whole frame, so such calls cannot give the
-// right output and must not race on the instance's buffers.
+// Notices a frame that enters an instance while another frame is in progress
+// there. MLT's slices (threads other than 1 on a filter) call one instance
+// from several threads at once, each with a band of the frame; the filter's
+// history spans the whole frame, so such calls cannot give the right output
+// and must not race on the instance's buffers.
 #pragma once
 
 #include <atomic>
 
 class ReentryGuard {
  public:
-  // True when the caller may go in; false while another call is inside.
+  // True when the caller may go in; false while another frame is inside.
   bool enter() { return !inside_.test_and_set(std::memory_order_acquire); }
   void leave() { inside_.clear(std::memory_order_release); }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -252,7 +253,7 @@ std::string standardErrorOf(Action action) {
   return text;
 }
 
-TEST_F(PluginCalls, CallWhileAnotherIsInsideIsRefusedAndSaidOnce) {
+TEST_F(PluginCalls, FrameWhileAnotherIsInsideIsRefusedAndSaidOnce) {
   const std::string input = testFrames(1, 0xFF);
   heldBytes = frameBytes;
   heldFrame = mmap(nullptr, heldBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -279,8 +280,21 @@ TEST_F(PluginCalls, CallWhileAnotherIsInsideIsRefusedAndSaidOnce) {
     update_(instance, 0.04, in, secondOut.data());
     update_(instance, 0.08, in, secondOut.data());
   });
+  // A parameter set from another thread meanwhile waits for the frame.
+  std::atomic<bool> setDone{false};
+  const double threshold = 0.005;
+  std::thread setter([&] {
+    setParameter_(instance, const_cast<double*>(&threshold), 3);
+    setDone = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(setDone);
   releaseFirstCall = true;
   first.join();
+  setter.join();
+  double stored = 0;
+  getParameter_(instance, &stored, 3);
+  EXPECT_EQ(stored, threshold);
   sigaction(SIGSEGV, &previous, nullptr);
   munmap(heldFrame, heldBytes);
 
