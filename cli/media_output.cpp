@@ -1,5 +1,6 @@
 #include "cli/media_output.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -211,6 +212,10 @@ void MediaOutput::queue(AVPacket& packet, const AVStream& to, AVRational base) {
   PacketPtr kept = newPacket();
   if (av_packet_ref(kept.get(), &packet) < 0) throw std::bad_alloc();
   waiting_.push_back({std::move(kept), base});
+}
+
+std::int64_t MediaOutput::bytesWritten() const {
+  return std::max(file_.bytesWritten(), avio_tell(io_.get()));
 }
 
 void MediaOutput::finish() {

@@ -26,6 +26,8 @@ class MediaOutput {
 
   const AVCodecContext& encoder() const { return *encoder_; }
   const std::string& path() const { return file_.path(); }
+  // The output's length so far, what FFmpeg still buffers included.
+  std::int64_t bytesWritten() const;
 
   // A picture in the encoder's format, its pts in the encoder's time base,
   // with the input frame's HDR side data.

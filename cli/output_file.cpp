@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -67,6 +68,8 @@ OutputFile::~OutputFile() {
 
 void OutputFile::write(const void* data, std::size_t bytes) {
   if (std::fwrite(data, 1, bytes, file_) != bytes) throw IoError(failure(path_));
+  position_ += static_cast<std::int64_t>(bytes);
+  end_ = std::max(end_, position_);
 }
 
 void OutputFile::commit() {
@@ -101,6 +104,7 @@ std::int64_t OutputFile::seek(std::int64_t offset, int whence) {
   if (fseeko(file_, offset, whence) != 0) throw IoError(failure(path_));
   const std::int64_t position = ftello(file_);
   if (position < 0) throw IoError(failure(path_));
+  position_ = position;
   return position;
 }
 

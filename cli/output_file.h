@@ -27,10 +27,13 @@ class OutputFile {
   const std::string& path() const { return path_; }
   // Where the bytes are until commit: the temporary name, or the path itself.
   const std::string& writtenPath() const { return temporaryPath_.empty() ? path_ : temporaryPath_; }
-  void flush();  // throws IoError
+  void flush();                                       // throws IoError
+  std::int64_t bytesWritten() const { return end_; }  // the file's length so far
 
  private:
   std::string path_;
   std::string temporaryPath_;
   std::FILE* file_ = nullptr;
+  std::int64_t position_ = 0;
+  std::int64_t end_ = 0;
 };

@@ -211,7 +211,8 @@ class VideoJob {
         denoised_(newBgrxFrame(width_, height_)),
         encoded_(newEncoderPicture(output_.encoder())),
         progress_(std::in_place, options.progress && !options.quiet,
-                  expectedFrames(input_, range_)) {
+                  expectedFrames(input_, range_)),
+        quiet_(options.quiet) {
     if (!options.video.referencePath.empty()) quality_.emplace(options.video.referencePath, input_);
     if (!options.video.comparePath.empty()) {
       checkCompareFrame(options.video.compareFrame, declaredFrames(input_, range_));
@@ -241,14 +242,18 @@ class VideoJob {
       if (place == TimeRange::before) continue;
       if (place == TimeRange::after) break;
       denoise();
-      progress_->frameDone();
+      progress_->frameDone(mediaSeconds(decoded_->best_effort_timestamp), output_.bytesWritten());
       if (range_.frameTaken()) break;
     }
     if (quality_) quality_->checkEnded();
     if (comparison_) comparison_->checkWritten(frames_);
     output_.finish();
     if (comparison_) comparison_->commit();
+    const std::string summary = progress_->summary(output_.bytesWritten());
     progress_.reset();  // ends its line before the figures
+    if (!quiet_)
+      std::fprintf(stderr, "tavik-denoise: wrote '%s': %s\n", output_.path().c_str(),
+                   summary.c_str());
     if (quality_) quality_->print();
     if (input_.damagedPlaces() != 0) {
       const std::int64_t places = input_.damagedPlaces();
@@ -259,6 +264,14 @@ class VideoJob {
   }
 
  private:
+  // How far into the output's video a frame lies.
+  double mediaSeconds(std::int64_t timestamp) const {
+    if (timestamp == AV_NOPTS_VALUE) return 0.0;
+    const AVRational base = input_.videoStream().time_base;
+    const std::int64_t origin = range_.seeks() ? 0 : fileStart(input_);
+    return (av_rescale_q(range_.shifted(timestamp, base), base, AV_TIME_BASE_Q) - origin) / 1e6;
+  }
+
   void denoise() {
     checkSize(*decoded_, input_, frames_);
     toFilter_.convert(*decoded_, *source_);
@@ -297,6 +310,7 @@ class VideoJob {
   FrameConverter toFilter_;
   FrameConverter fromFilter_;
   std::optional<ProgressLine> progress_;
+  bool quiet_;
   std::int64_t frames_ = 0;
 };
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <random>
+#include <regex>
 #include <thread>
 
 #include "tests/command_fixture.h"
@@ -743,12 +744,11 @@ TEST_F(VideoCliTest, OutputDescribesItsVideoAndNoticesSayWhatIsLost) {
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     const std::string shown = commandLine("tavik-denoise", arguments);
     ASSERT_EQ(denoise(arguments), 0) << shown << "\n" << errors();
-    if (c.notice.empty()) {
-      EXPECT_EQ(errors(), "") << shown;
-    } else {
-      EXPECT_NE(errors().find(c.notice), std::string::npos) << shown << "\n" << errors();
-      EXPECT_EQ(std::count(errors().begin(), errors().end(), '\n'), 1) << shown << errors();
-    }
+    // The notice, once, before the summary line.
+    const std::size_t notes = c.notice.empty() ? 0 : 1;
+    EXPECT_EQ(std::count(errors().begin(), errors().end(), '\n'), notes + 1) << shown << errors();
+    EXPECT_NE(errors().find(c.notice), std::string::npos) << shown << "\n" << errors();
+    EXPECT_EQ(errors().find("tavik-denoise: note: ") != std::string::npos, notes == 1) << shown;
     mustRun(ffprobe, {"-v", "error", "-select_streams", "v:0", "-show_streams", path(c.output)});
     for (const std::string& line : c.description) {
       EXPECT_NE(output().find(line + "\n"), std::string::npos) << shown << ": " << line;
@@ -763,13 +763,23 @@ TEST_F(VideoCliTest, OutputDescribesItsVideoAndNoticesSayWhatIsLost) {
   }
 }
 
-TEST_F(VideoCliTest, ProgressOnlyOnATerminal) {
+// The progress line only on a terminal; the summary line for a log too;
+// neither with --quiet.
+TEST_F(VideoCliTest, ProgressOnATerminalAndASummaryLine) {
   struct Case {
     bool terminal;
     bool quiet;
     bool progress;
+    bool summary;
   };
-  const Case cases[] = {{true, false, true}, {true, true, false}, {false, false, false}};
+  const Case cases[] = {
+      {true, false, true, true}, {true, true, false, false}, {false, false, false, true}};
+  const std::regex progress(
+      "\rframe 25 of 25, [0-9.]+ fps, 0:00 elapsed, 0:00 left, at 0:00 of video, [0-9.]+ kB, "
+      "[0-9.]+x real time");
+  const std::regex summary(
+      "tavik-denoise: wrote '.*out.mkv': 25 frames \\(1.0 s of video\\) in [0-9.]+ s, [0-9.]+ fps, "
+      "[0-9.]+x real time, [0-9.]+ kB\r?\n");
   for (const Case& c : cases) {
     std::vector<std::string> arguments = {clips()["noisy.mkv"], path("out.mkv"), "--overwrite"};
     if (c.quiet) arguments.push_back("--quiet");
@@ -778,8 +788,9 @@ TEST_F(VideoCliTest, ProgressOnlyOnATerminal) {
     ASSERT_EQ(c.terminal ? run("script", {"-qec", command, "/dev/null"}) : runShell(command), 0)
         << errors();
     const std::string shown = output() + errors();
-    EXPECT_EQ(shown.find("frame 25 of 25, ") != std::string::npos, c.progress) << shown;
-    EXPECT_EQ(shown.find(" fps") != std::string::npos, c.progress) << shown;
+    EXPECT_EQ(std::regex_search(shown, progress), c.progress) << shown;
+    EXPECT_EQ(std::regex_search(shown, summary), c.summary) << shown;
+    EXPECT_EQ(shown.find('\r') != std::string::npos, c.progress) << shown;
   }
 }
 
