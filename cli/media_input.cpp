@@ -23,6 +23,10 @@ std::string codecText(const AVCodecParameters& codec) {
 
 }  // namespace
 
+std::string sizeText(int width, int height) {
+  return std::to_string(width) + "x" + std::to_string(height);
+}
+
 MediaInput::MediaInput(const std::string& path, const std::string& role,
                        const std::string& openedAs)
     : path_(path), role_(role), packet_(newPacket()) {
@@ -57,6 +61,15 @@ void MediaInput::openDecoder() {
   if (decoder_->width <= 0 || decoder_->height <= 0) {
     throw IoError(role_ + " '" + path_ + "': its video stream has no frame size");
   }
+}
+
+void MediaInput::checkFrameSize(const AVFrame& frame, std::int64_t index) const {
+  const AVCodecContext& expected = *decoder_;
+  if (frame.width == expected.width && frame.height == expected.height) return;
+  throw IoError(path_ + ": the frame size changes from " +
+                sizeText(expected.width, expected.height) + " to " +
+                sizeText(frame.width, frame.height) + " at frame " + std::to_string(index) +
+                "; only clips of one frame size can be denoised");
 }
 
 std::optional<std::int64_t> MediaInput::expectedFrames() const {

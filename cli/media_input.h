@@ -11,6 +11,9 @@
 
 #include "cli/av_handles.h"
 
+// "WIDTHxHEIGHT", as messages give a frame size.
+std::string sizeText(int width, int height);
+
 class MediaInput {
  public:
   // `role` names the file in messages: "input", "reference" or "output";
@@ -29,6 +32,10 @@ class MediaInput {
   // of the other streams go to `otherPacket` as they are read.
   using PacketSink = std::function<void(AVPacket& packet)>;
   bool nextFrame(AVFrame& frame, const PacketSink& otherPacket);
+
+  // The filter is started for one geometry, and the encoder opened for it:
+  // a frame of another size is an IoError.
+  void checkFrameSize(const AVFrame& frame, std::int64_t index) const;
 
   // After damage, report it in a line on standard error and go on with the
   // frames the decoder can still give, rather than stop.

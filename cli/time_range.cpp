@@ -1,5 +1,7 @@
 #include "cli/time_range.h"
 
+#include <algorithm>
+
 TimeRange::TimeRange(const VideoOptions& options, std::int64_t fileStart, AVRational frameRate)
     : start_(fileStart + options.start.value_or(0)),
       shift_(options.start ? start_ : 0),
@@ -44,4 +46,32 @@ std::int64_t TimeRange::shifted(std::int64_t timestamp, AVRational base) const {
 std::optional<std::int64_t> TimeRange::length() const {
   if (!end_) return std::nullopt;
   return *end_ - start_;
+}
+
+std::int64_t fileStart(const MediaInput& input) {
+  const std::int64_t start = input.format().start_time;
+  return start == AV_NOPTS_VALUE ? 0 : start;
+}
+
+std::optional<std::int64_t> expectedFrames(const MediaInput& input, const TimeRange& range) {
+  if (range.frameLimit()) return range.frameLimit();
+  const std::optional<std::int64_t> whole = input.expectedFrames();
+  const AVRational rate = input.videoStream().avg_frame_rate;
+  if (!range.seeks() && !range.length()) return whole;
+  if (!whole || rate.num <= 0 || rate.den <= 0) return std::nullopt;
+  const std::int64_t skipped =
+      av_rescale_q(range.start() - fileStart(input), AV_TIME_BASE_Q, av_inv_q(rate));
+  std::int64_t frames = *whole - skipped;
+  if (range.length()) {
+    frames = std::min(frames, av_rescale_q(*range.length(), AV_TIME_BASE_Q, av_inv_q(rate)));
+  }
+  return std::max<std::int64_t>(frames, 0);
+}
+
+std::optional<std::int64_t> declaredFrames(const MediaInput& input, const TimeRange& range) {
+  const std::int64_t stated = input.videoStream().nb_frames;
+  if (!range.seeks() && !range.length() && stated > 0) {
+    return range.frameLimit() ? std::min(stated, *range.frameLimit()) : stated;
+  }
+  return range.frameLimit();
 }

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "cli/av_handles.h"
+#include "cli/media_input.h"
 #include "cli/options.h"
 
 class TimeRange {
@@ -42,3 +43,13 @@ class TimeRange {
   std::optional<std::int64_t> frames_;
   std::int64_t taken_ = 0;
 };
+
+// The input's first timestamp, in AV_TIME_BASE units.
+std::int64_t fileStart(const MediaInput& input);
+
+// The frames of the range, as far as the file tells: for the progress line.
+std::optional<std::int64_t> expectedFrames(const MediaInput& input, const TimeRange& range);
+
+// The count a file states for its whole video, or --frames: what a frame
+// number can be held against before any work.
+std::optional<std::int64_t> declaredFrames(const MediaInput& input, const TimeRange& range);
