@@ -56,9 +56,7 @@ void exponentArguments(const SpatialRow& row, std::int32_t j, typename V::Double
 
 // The exponent arguments of a chunk's windows, then their exponentials.
 struct ChunkExponentials {
-  // Cleared, which costs little: the compiler cannot see that the arguments
-  // are all written before the exponentials read them.
-  alignas(32) double argument[chunkWindows] = {};
+  alignas(32) double argument[chunkWindows];
   alignas(32) double first[chunkWindows];
   alignas(32) double second[chunkWindows];
 };
@@ -159,7 +157,15 @@ void smoothChunk(const SpatialRow& row, std::int32_t j, std::int32_t count) {
   ChunkExponentials e;
   coverChunk(count, V::lanes,
              [&](std::int32_t n) { exponentArguments<V>(row, j + n, k, e.argument + n); });
+  // GCC cannot see that coverChunk has written every argument by now.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
   exponentials<V>(e.argument, e.first, e.second, count);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
   coverChunk(count, group, [&](std::int32_t n) {
     smoothColumns<V>(row, 2 * (j + n) - 1, groupWeights<V>(e, n));
   });
