@@ -132,8 +132,8 @@ constexpr std::int32_t blockValues = 32;
 // doubleLanes); the number of values that took the exact evaluation (lanes
 // that a last, overlapping vector works out again may count twice).
 template <class V>
-std::int32_t exponentials(const double* x, double* first, double* second, std::int32_t count) {
-  const exponential_reduction::Table& table = exponential_reduction::table();
+std::int32_t exponentials(const exponential_reduction::Table& table, const double* x, double* first,
+                          double* second, std::int32_t count) {
   const auto vectorAt = [count](std::int32_t n) {
     return n + V::doubleLanes <= count ? n : count - V::doubleLanes;
   };

@@ -11,5 +11,5 @@ void spatialBlocksAvx2(const std::uint8_t* const luma[2], std::uint32_t* blocks,
 void spatialRowAvx2(const SpatialRow& row) { spatialRow<Avx2>(row); }
 
 std::int32_t exponentialsAvx2(const double* x, double* first, double* second, std::int32_t count) {
-  return exponentials<Avx2>(x, first, second, count);
+  return exponentials<Avx2>(exponential_reduction::table(), x, first, second, count);
 }

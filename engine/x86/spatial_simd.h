@@ -151,7 +151,8 @@ void smoothColumns(const SpatialRow& row, std::int32_t c, const GroupWeights<V>&
 
 // Windows j .. j + count - 1; count is at least `lanes`.
 template <class V>
-void smoothChunk(const SpatialRow& row, std::int32_t j, std::int32_t count) {
+void smoothChunk(const SpatialRow& row, const exponential_reduction::Table& table, std::int32_t j,
+                 std::int32_t count) {
   constexpr std::int32_t group = V::lanes / 2;  // windows per vector of pixels
   const typename V::Doubles k = V::broadcast(row.k);
   ChunkExponentials e;
@@ -162,7 +163,7 @@ void smoothChunk(const SpatialRow& row, std::int32_t j, std::int32_t count) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-  exponentials<V>(e.argument, e.first, e.second, count);
+  exponentials<V>(table, e.argument, e.first, e.second, count);
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
@@ -178,12 +179,13 @@ void spatialRow(const SpatialRow& row) {
     spatialRowScalar(row);
     return;
   }
+  const exponential_reduction::Table& table = exponential_reduction::table();
   // Chunks of up to chunkWindows windows; none of fewer than `lanes`.
   for (std::int32_t j = 1; j <= windows;) {
     const std::int32_t left = windows - j + 1;
     std::int32_t count = left < chunkWindows ? left : chunkWindows;
     if (left - count > 0 && left - count < V::lanes) count = left - V::lanes;
-    smoothChunk<V>(row, j, count);
+    smoothChunk<V>(row, table, j, count);
     j += count;
   }
 }

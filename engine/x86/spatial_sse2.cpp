@@ -11,5 +11,5 @@ void spatialBlocksSse2(const std::uint8_t* const luma[2], std::uint32_t* blocks,
 void spatialRowSse2(const SpatialRow& row) { spatialRow<Sse2>(row); }
 
 std::int32_t exponentialsSse2(const double* x, double* first, double* second, std::int32_t count) {
-  return exponentials<Sse2>(x, first, second, count);
+  return exponentials<Sse2>(exponential_reduction::table(), x, first, second, count);
 }
