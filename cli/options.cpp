@@ -352,6 +352,8 @@ void checkVideoOptions(const Options& options, const std::string& firstVideoOpti
       (!v.comparePath.empty() || !v.referencePath.empty() || v.preview != 0))
     throw UsageError(
         "--compare, --reference and --preview are for one INPUT, not for --output-dir");
+  if (options.jobs != 1 && options.outputDir.empty())
+    throw UsageError("--jobs is for several inputs: add --output-dir DIR");
   if (!options.outputDir.empty() && options.raw())
     throw UsageError("--output-dir is for video files; it cannot be used with --raw");
   const StreamChoices& streams = v.streams;

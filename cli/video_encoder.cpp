@@ -279,7 +279,7 @@ int openWith(const EncoderChoice& choice, const MediaInput& input, bool globalHe
   // x265 writes its log to standard error itself, a dozen lines a run.
   if (code >= 0 && std::string(choice.codec->name) == "libx265") {
     code = av_opt_set(encoder->priv_data, "x265-params",
-                      choice.quiet ? "log-level=none" : "log-level=warning", 0);
+                      choice.quiet ? "log-level=none" : "log-level=error", 0);
   }
   if (choice.lossless) {
     // FFV1 version 3 with slice checksums: damage to the file shows when read.

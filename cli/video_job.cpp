@@ -100,6 +100,10 @@ class VideoJob {
  private:
   // Everything written and committed, then the figures, then what was damaged.
   void finish() {
+    if (frames_ == 0) {
+      throw IoError("input '" + input_.path() + "' has no frame to denoise" +
+                    (range_.seeks() ? " from --start on" : ""));
+    }
     if (quality_) quality_->checkEnded();
     if (comparison_) comparison_->checkWritten(frames_);
     output_.finish();

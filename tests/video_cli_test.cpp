@@ -292,6 +292,8 @@ TEST_F(VideoCliTest, BadInputGetsOneLineAndLeavesNothing) {
       {{clips()["noisy.mkv"], out, "--start", "1:75"}, 2, "invalid --start '1:75'"},
       {{clips()["noisy.mkv"], out, "--duration", "0"}, 2, "leaves no frame"},
       {{clips()["noisy.mkv"], out, "--frames", "0"}, 2, "invalid --frames '0'"},
+      {{clips()["noisy.mkv"], out, "--start", "5"}, 1, "has no frame to denoise from --start on"},
+      {{clips()["noisy.mkv"], out, "--jobs", "2"}, 2, "--jobs is for several inputs"},
       {{clips()["noisy.mkv"], out, "--preview", "5", "--codec", "mpeg4"},
        2,
        "--preview writes FFV1"},
