@@ -286,6 +286,12 @@ int openWith(const EncoderChoice& choice, const MediaInput& input, bool globalHe
     encoder->level = 3;
     code = av_opt_set_int(encoder->priv_data, "slicecrc", 1, 0);
   }
+  // x264 and x265 refuse such a size only after allocating, and leak then.
+  const std::string name = choice.codec->name;
+  if (oddForChroma(encoder->pix_fmt, encoder->width, encoder->height) &&
+      name.rfind("libx26", 0) == 0) {
+    return AVERROR(EINVAL);
+  }
   return code < 0 ? code : avcodec_open2(encoder.get(), choice.codec, nullptr);
 }
 

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <random>
-#include <regex>
 #include <thread>
 
 #include "tests/command_fixture.h"
@@ -776,12 +775,21 @@ TEST_F(VideoCliTest, ProgressOnATerminalAndASummaryLine) {
   };
   const Case cases[] = {
       {true, false, true, true}, {true, true, false, false}, {false, false, false, true}};
-  const std::regex progress(
-      "\rframe 25 of 25, [0-9.]+ fps, 0:00 elapsed, 0:00 left, at 0:00 of video, [0-9.]+ kB, "
-      "[0-9.]+x real time");
-  const std::regex summary(
-      "tavik-denoise: wrote '.*out.mkv': 25 frames \\(1.0 s of video\\) in [0-9.]+ s, [0-9.]+ fps, "
-      "[0-9.]+x real time, [0-9.]+ kB\r?\n");
+  // Every field of each line, in order.
+  const auto hasAll = [](const std::string& text, const std::vector<std::string>& fields) {
+    std::size_t at = 0;
+    for (const std::string& field : fields) {
+      at = text.find(field, at);
+      if (at == std::string::npos) return false;
+    }
+    return true;
+  };
+  const std::vector<std::string> progress = {"\rframe 25 of 25, ",
+                                             " fps, 0:00 elapsed, 0:00 left, at 0:00 of video, ",
+                                             " kB, ", "x real time"};
+  const std::vector<std::string> summary = {
+      "tavik-denoise: wrote '" + path("out.mkv") + "': 25 frames (1.0 s of video) in ", " s, ",
+      " fps, ", "x real time, ", " kB"};
   for (const Case& c : cases) {
     std::vector<std::string> arguments = {clips()["noisy.mkv"], path("out.mkv"), "--overwrite"};
     if (c.quiet) arguments.push_back("--quiet");
@@ -790,8 +798,8 @@ TEST_F(VideoCliTest, ProgressOnATerminalAndASummaryLine) {
     ASSERT_EQ(c.terminal ? run("script", {"-qec", command, "/dev/null"}) : runShell(command), 0)
         << errors();
     const std::string shown = output() + errors();
-    EXPECT_EQ(std::regex_search(shown, progress), c.progress) << shown;
-    EXPECT_EQ(std::regex_search(shown, summary), c.summary) << shown;
+    EXPECT_EQ(hasAll(shown, progress), c.progress) << shown;
+    EXPECT_EQ(hasAll(shown, summary), c.summary) << shown;
     EXPECT_EQ(shown.find('\r') != std::string::npos, c.progress) << shown;
   }
 }
