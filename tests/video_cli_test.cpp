@@ -1,5 +1,6 @@
 // tavik-denoise on real video files, checked with FFmpeg's own tools: what it
 // keeps, what it refuses, and that it never leaves a partial file behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -836,6 +837,49 @@ TEST_F(VideoCliTest, InterruptLeavesNothing) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
     EXPECT_EQ(folderContents(), std::vector<std::string>()) << "signal " << signal;
   }
+}
+
+// A signal to the program reaches the job of each input: none leaves a file.
+TEST_F(VideoCliTest, InterruptOfSeveralInputsLeavesNothing) {
+  std::signal(SIGPIPE, SIG_IGN);
+  // Named pipes kept open: each job has a whole clip and waits for more.
+  const std::vector<std::string> feeds = {path("first.mkv"), path("second.mkv")};
+  for (const std::string& feed : feeds) ASSERT_EQ(mkfifo(feed.c_str(), 0600), 0);
+  const std::string done = path("done");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    execl(TAVIK_CLI, TAVIK_CLI, "--output-dir", done.c_str(), "--jobs", "2", "--quiet",
+          feeds[0].c_str(), feeds[1].c_str(), nullptr);
+    _exit(127);
+  }
+  const std::string clip = readFile(clips()["noisy.mkv"]);
+  std::vector<int> writers;
+  for (const std::string& feed : feeds) {
+    writers.push_back(open(feed.c_str(), O_WRONLY));
+    ASSERT_EQ(write(writers.back(), clip.data(), clip.size()), static_cast<ssize_t>(clip.size()));
+  }
+  const auto outputs = [&] {
+    return runShell("ls -A " + shellQuoted(done)) == 0 ? output() : std::string("?");
+  };
+  const auto partials = [&] {
+    const std::string names = outputs();
+    return std::count(names.begin(), names.end(), '\n');
+  };
+  for (int tries = 0; tries < 500 && partials() < 2; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(partials(), 2) << outputs();
+  kill(child, SIGTERM);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  // The jobs clean up as they end, just after the program.
+  for (int tries = 0; tries < 500 && !outputs().empty(); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(outputs(), "");
+  for (int writer : writers) close(writer);
 }
 
 // The picture holds frame N of the input on the left and of the output on the
