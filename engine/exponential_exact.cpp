@@ -151,6 +151,14 @@ double fromBits(std::uint64_t bits) {
   return x;
 }
 
+// v <= 2^53 as a double, from two halves that convert as 32-bit integers: a
+// 32-bit build would otherwise convert the 64-bit integer with x87 code.
+double exactDouble(std::uint64_t v) {
+  const auto high = static_cast<std::int32_t>(v >> 26);
+  const auto low = static_cast<std::int32_t>(v & ((1u << 26) - 1));
+  return static_cast<double>(high) * 0x1p26 + static_cast<double>(low);
+}
+
 // |x| for 2^-60 <= |x| < 2^15, exactly: its 53 bits lie within the fraction.
 template <int Limbs>
 Fixed<Limbs> magnitudeOf(double x) {
@@ -216,7 +224,7 @@ double nearestDouble(const Fixed<Limbs>& v, int scale) {
   // is exact, or overflows to infinity as rounding would.
   std::uint64_t powerBits =
       quantum < -1022 ? std::uint64_t{1} << (quantum + 1074) : std::uint64_t(quantum + 1023) << 52;
-  return static_cast<double>(mantissa) * fromBits(powerBits);
+  return exactDouble(mantissa) * fromBits(powerBits);
 }
 
 // e^x enclosed at this precision; true and *result when both ends of the
