@@ -1,5 +1,6 @@
 #include "cli/options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -417,6 +418,8 @@ Options parseOptions(const std::vector<std::string>& list) {
   if (options.help || options.version) return options;
   if (!options.outputDir.empty()) {
     if (files.empty()) throw UsageError("--output-dir DIR needs at least one INPUT");
+    if (std::find(files.begin(), files.end(), "-") != files.end())
+      throw UsageError("--output-dir names each output after its INPUT: '-' has no name");
     options.inputs = files;
     checkVideoOptions(options, firstVideoOption, compareFrameGiven);
     return options;

@@ -248,7 +248,7 @@ namespace {
 
 // The encoder set up and opened with this time base; FFmpeg's error code.
 int openWith(const EncoderChoice& choice, const MediaInput& input, bool globalHeader,
-             AVRational timeBase, CodecContextPtr& encoder) {
+             AVPixelFormat pixelFormat, AVRational timeBase, CodecContextPtr& encoder) {
   const AVCodecContext& decoder = input.decoder();
   // FFmpeg's guessing functions take non-const pointers but only read.
   auto* format = const_cast<AVFormatContext*>(&input.format());
@@ -256,7 +256,7 @@ int openWith(const EncoderChoice& choice, const MediaInput& input, bool globalHe
   encoder = newCodecContext(*choice.codec);
   encoder->width = decoder.width;
   encoder->height = decoder.height;
-  encoder->pix_fmt = encoderFormat(choice, decoder);
+  encoder->pix_fmt = pixelFormat;
   encoder->time_base = timeBase;
   encoder->framerate = av_guess_frame_rate(format, stream, nullptr);
   encoder->sample_aspect_ratio = av_guess_sample_aspect_ratio(format, stream, nullptr);
@@ -302,10 +302,11 @@ CodecContextPtr openEncoder(const EncoderChoice& choice, const MediaInput& input
   CodecContextPtr encoder;
   // Frames keep their own timestamps where the encoder takes the input's
   // time base; MPEG-1/2 and others take only one frame's duration.
-  int code = openWith(choice, input, globalHeader, input.videoStream().time_base, encoder);
+  const AVPixelFormat format = encoderFormat(choice, input.decoder());
+  int code = openWith(choice, input, globalHeader, format, input.videoStream().time_base, encoder);
   const AVRational rate = encoder->framerate;
   if (code == AVERROR(EINVAL) && rate.num > 0 && rate.den > 0) {
-    code = openWith(choice, input, globalHeader, av_inv_q(rate), encoder);
+    code = openWith(choice, input, globalHeader, format, av_inv_q(rate), encoder);
   }
   if (code < 0 && oddForChroma(encoder->pix_fmt, encoder->width, encoder->height)) {
     throw UsageError(std::string(av_get_pix_fmt_name(encoder->pix_fmt)) + " cannot hold " +

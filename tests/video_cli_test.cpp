@@ -306,6 +306,7 @@ TEST_F(VideoCliTest, BadInputGetsOneLineAndLeavesNothing) {
        2,
        "two inputs are named 'noisy.mkv'"},
       {{"--output-dir", path("taken.mkv"), clips()["noisy.mkv"]}, 2, "is not a folder"},
+      {{"--output-dir", folder(), "-"}, 2, "'-' has no name"},
       {{"--output-dir", folder(), clips()["noisy.mkv"], "--compare", path("c.png")},
        2,
        "not for --output-dir"},
