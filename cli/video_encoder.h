@@ -37,7 +37,4 @@ CodecContextPtr openEncoder(const EncoderChoice& choice, const MediaInput& input
 // A picture in the encoder's format, with its colour description.
 FramePtr newEncoderPicture(const AVCodecContext& encoder);
 
-// The largest number of bits a component of the format has.
-int componentBits(AVPixelFormat format);
-
 bool isInterlaced(AVFieldOrder order);

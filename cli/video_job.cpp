@@ -11,6 +11,7 @@
 #include "cli/media_input.h"
 #include "cli/media_output.h"
 #include "cli/notices.h"
+#include "cli/pixel_format.h"
 #include "cli/progress_line.h"
 #include "cli/quality_check.h"
 #include "cli/time_range.h"
