@@ -10,7 +10,10 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "tests/command_fixture.h"
@@ -32,7 +35,8 @@ std::string colourBytes(std::string frames) {
   return frames;
 }
 
-// Test clips, made once for the whole suite with FFmpeg's generators.
+// Test clips, made with FFmpeg's generators when a test first asks for one,
+// so that each test (a process of its own under CTest) makes only its own.
 class Clips {
  public:
   static constexpr int width = 128;
@@ -43,118 +47,157 @@ class Clips {
     static const Clips clips;
     return clips;
   }
-  std::string operator[](const std::string& name) const { return folder_ + "/" + name; }
-  bool ready() const { return ready_; }
+  std::string operator[](const std::string& name) const {
+    const std::string file = folder_ + "/" + name;
+    if (made_.insert(name).second) {
+      const auto recipe = recipes_.find(name);
+      if (recipe == recipes_.end() || !recipe->second(file)) {
+        ADD_FAILURE() << "FFmpeg could not make the test clip " << name;
+      }
+    }
+    return file;
+  }
 
  private:
+  using Recipe = std::function<bool(const std::string& file)>;
+  std::string clip(const std::string& name) const { return (*this)[name]; }
+
   Clips() {
     char pattern[] = "/tmp/tavik-clips-XXXXXX";
     folder_ = mkdtemp(pattern);
-    ready_ = makeAll();
+    addRecipes();
   }
   ~Clips() { std::system(("rm -rf " + shellQuoted(folder_)).c_str()); }
+  Clips(const Clips&) = delete;
+  Clips& operator=(const Clips&) = delete;
 
-  bool make(const std::vector<std::string>& arguments) const {
+  static bool make(const std::vector<std::string>& arguments) {
     return std::system((commandLine(ffmpeg, ffmpegArguments(arguments)) + " </dev/null").c_str()) ==
            0;
   }
+  // FFmpeg's arguments, the clip's file last.
+  void add(const std::string& name, const std::vector<std::string>& arguments) {
+    recipes_[name] = [arguments](const std::string& file) {
+      std::vector<std::string> all = arguments;
+      all.push_back(file);
+      return make(all);
+    };
+  }
+  // A clip made from another's bytes.
+  void derive(const std::string& name, const std::string& from,
+              std::function<std::string(std::string)> change) {
+    recipes_[name] = [this, from, change](const std::string& file) {
+      writeFile(file, change(readFile(clip(from))));
+      return true;
+    };
+  }
+  void write(const std::string& name, const std::string& content) {
+    recipes_[name] = [content](const std::string& file) {
+      writeFile(file, content);
+      return true;
+    };
+  }
 
-  bool makeAll() const {
-    const Clips& c = *this;
-    const std::string pattern = "testsrc2=size=128x96:rate=25:duration=1";
+  void addRecipes() {
+    const std::vector<std::string> second = {"-f", "lavfi", "-i",
+                                             "testsrc2=size=128x96:rate=25:duration=1"};
+    const std::vector<std::string> short4 = {"-f", "lavfi", "-i",
+                                             "testsrc2=size=128x96:rate=25:duration=0.4"};
+    const auto from = [](std::vector<std::string> source, const std::vector<std::string>& rest) {
+      source.insert(source.end(), rest.begin(), rest.end());
+      return source;
+    };
     const std::string noise = "noise=alls=20:allf=t+u:all_seed=7";
     const std::string hdr10 =
         "log-level=error:hdr10=1:master-display=G(13250,34500)B(7500,3000)R(34000,16000)"
         "WP(15635,16450)L(10000000,1):max-cll=1000,400:colorprim=bt2020:transfer=smpte2084:"
         "colormatrix=bt2020nc";
-    writeFile(c["titles.srt"], "1\n00:00:00,000 --> 00:00:00,500\nhello\n");
-    writeFile(c["chapters.txt"],
-              ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=200\ntitle=One\n"
-              "[CHAPTER]\nTIMEBASE=1/1000\nSTART=200\nEND=400\ntitle=Two\n");
-    const bool made =
-        // Lossless noisy video (exact 8-bit RGB) with audio and subtitles.
-        make({"-f",          "lavfi",
-              "-i",          pattern,
-              "-f",          "lavfi",
-              "-i",          "sine=duration=1",
-              "-i",          c["titles.srt"],
-              "-vf",         noise,
-              "-map",        "0",
-              "-map",        "1",
-              "-map",        "2",
-              "-c:v",        "ffv1",
-              "-pix_fmt",    "bgr0",
-              "-c:a",        "flac",
-              "-c:s",        "srt",
-              c["noisy.mkv"]}) &&
-        make({"-f", "lavfi", "-i", pattern, "-c:v", "ffv1", "-pix_fmt", "bgr0", c["clean.mkv"]}) &&
-        make({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25:duration=1", "-c:v", "ffv1",
-              c["small.mkv"]}) &&
-        make({"-i", c["clean.mkv"], "-frames:v", "10", "-c", "copy", c["short.mkv"]}) &&
-        make({"-f", "lavfi", "-i", pattern, "-vf", noise, "-c:v", "ffv1", "-pix_fmt", "yuv444p",
-              c["yuv444.mkv"]}) &&
-        make({"-f", "lavfi", "-i", "testsrc2=size=128x96:rate=30000/1001:duration=1", "-f", "lavfi",
-              "-i", "sine=duration=1", "-vf", "setsar=4/3", "-c:v", "libx264", "-c:a", "aac",
-              c["plain.mp4"]}) &&
-        make({"-f", "lavfi", "-i", "sine=duration=1", c["tone.wav"]}) &&
-        make({"-f", "lavfi", "-i", pattern, "-c:v", "mpeg4", c["mpeg4.avi"]}) &&
-        // PCM audio, SubRip subtitles and two chapters, as a camera or an editor writes them.
-        make({"-f",
-              "lavfi",
-              "-i",
-              "testsrc2=size=128x96:rate=25:duration=0.4",
-              "-f",
-              "lavfi",
-              "-i",
-              "sine=duration=0.4",
-              "-i",
-              c["titles.srt"],
-              "-i",
-              c["chapters.txt"],
-              "-map",
-              "0",
-              "-map",
-              "1",
-              "-map",
-              "2",
-              "-map_chapters",
-              "3",
-              "-c:v",
-              "libx264",
-              "-c:a",
-              "pcm_s16le",
-              "-c:s",
-              "srt",
-              c["chapters.mkv"]}) &&
-        // An odd width and height, which 4:2:0 chroma cannot cover.
-        make({"-f", "lavfi", "-i", "testsrc2=size=128x96:rate=25:duration=0.2", "-vf",
-              "scale=853:481,format=bgr0", "-c:v", "ffv1", c["odd.mkv"]}) &&
-        // HDR10 in 10-bit HEVC: the metadata travels in the bitstream only.
-        make({"-f", "lavfi", "-i", "testsrc2=size=128x96:rate=25:duration=0.4", "-c:v", "libx265",
-              "-pix_fmt", "yuv420p10le", "-x265-params", hdr10, c["hdr10.mp4"]}) &&
-        make({"-f", "lavfi", "-i", "testsrc2=size=128x96:rate=25:duration=0.4", "-c:v", "prores_ks",
-              "-pix_fmt", "yuv422p10le", c["prores.mov"]}) &&
-        make({"-f", "lavfi", "-i", "testsrc2=size=128x96:rate=25:duration=0.4", "-vf",
-              "interlace=scan=tff", "-c:v", "mpeg2video", "-flags", "+ildct+ilme", "-top", "1",
-              c["interlaced.mpg"]}) &&
-        // Full HD 4:2:2 10-bit: in .mov, 10-bit H.264 of it is tagged AVC-Intra.
-        make({"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25:duration=0.04", "-c:v",
-              "prores_ks", "-pix_fmt", "yuv422p10le", c["prores1080.mov"]}) &&
-        make({"-f", "lavfi", "-i", pattern, "-vf", noise, "-c:v", "ffv1", "-level", "3",
-              "-slicecrc", "1", "-pix_fmt", "bgr0", c["checked.mkv"]});
-    if (!made) return false;
-    writeFile(c["rotated.mp4"], rotated(readFile(c["plain.mp4"])));
-    std::string codec = readFile(c["mpeg4.avi"]);
-    replaceAll(codec, "FMP4", "QQQQ");  // a codec nobody has
-    writeFile(c["unknown-codec.avi"], codec);
-    const std::string checked = readFile(c["checked.mkv"]);
-    writeFile(c["truncated.mkv"], checked.substr(0, checked.size() * 2 / 3));
-    writeFile(c["damaged.mkv"], scrambled(checked));
-    std::mt19937 random(3);
-    std::string garbage(20000, '\0');
-    for (char& b : garbage) b = static_cast<char>(random());
-    writeFile(c["garbage.mp4"], garbage);
-    return true;
+    write("titles.srt", "1\n00:00:00,000 --> 00:00:00,500\nhello\n");
+    write("chapters.txt",
+          ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=200\ntitle=One\n"
+          "[CHAPTER]\nTIMEBASE=1/1000\nSTART=200\nEND=400\ntitle=Two\n");
+    // Lossless noisy video (exact 8-bit RGB) with audio and subtitles.
+    recipes_["noisy.mkv"] = [this, second, from, noise](const std::string& file) {
+      return make(from(second, {"-f",       "lavfi",
+                                "-i",       "sine=duration=1",
+                                "-i",       clip("titles.srt"),
+                                "-vf",      noise,
+                                "-map",     "0",
+                                "-map",     "1",
+                                "-map",     "2",
+                                "-c:v",     "ffv1",
+                                "-pix_fmt", "bgr0",
+                                "-c:a",     "flac",
+                                "-c:s",     "srt",
+                                file}));
+    };
+    add("clean.mkv", from(second, {"-c:v", "ffv1", "-pix_fmt", "bgr0"}));
+    add("small.mkv",
+        {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25:duration=1", "-c:v", "ffv1"});
+    recipes_["short.mkv"] = [this](const std::string& file) {
+      return make({"-i", clip("clean.mkv"), "-frames:v", "10", "-c", "copy", file});
+    };
+    add("yuv444.mkv", from(second, {"-vf", noise, "-c:v", "ffv1", "-pix_fmt", "yuv444p"}));
+    add("plain.mp4",
+        {"-f", "lavfi", "-i", "testsrc2=size=128x96:rate=30000/1001:duration=1", "-f", "lavfi",
+         "-i", "sine=duration=1", "-vf", "setsar=4/3", "-c:v", "libx264", "-c:a", "aac"});
+    add("tone.wav", {"-f", "lavfi", "-i", "sine=duration=1"});
+    add("mpeg4.avi", from(second, {"-c:v", "mpeg4"}));
+    add("checked.mkv", from(second, {"-vf", noise, "-c:v", "ffv1", "-level", "3", "-slicecrc", "1",
+                                     "-pix_fmt", "bgr0"}));
+    // PCM audio, SubRip subtitles and two chapters, as a camera or an editor writes them.
+    recipes_["chapters.mkv"] = [this, short4, from](const std::string& file) {
+      return make(from(short4, {"-f",
+                                "lavfi",
+                                "-i",
+                                "sine=duration=0.4",
+                                "-i",
+                                clip("titles.srt"),
+                                "-i",
+                                clip("chapters.txt"),
+                                "-map",
+                                "0",
+                                "-map",
+                                "1",
+                                "-map",
+                                "2",
+                                "-map_chapters",
+                                "3",
+                                "-c:v",
+                                "libx264",
+                                "-c:a",
+                                "pcm_s16le",
+                                "-c:s",
+                                "srt",
+                                file}));
+    };
+    // An odd width and height, which 4:2:0 chroma cannot cover.
+    add("odd.mkv", {"-f", "lavfi", "-i", "testsrc2=size=128x96:rate=25:duration=0.2", "-vf",
+                    "scale=853:481,format=bgr0", "-c:v", "ffv1"});
+    // HDR10 in 10-bit HEVC: the metadata travels in the bitstream only.
+    add("hdr10.mp4",
+        from(short4, {"-c:v", "libx265", "-pix_fmt", "yuv420p10le", "-x265-params", hdr10}));
+    add("prores.mov", from(short4, {"-c:v", "prores_ks", "-pix_fmt", "yuv422p10le"}));
+    add("interlaced.mpg", from(short4, {"-vf", "interlace=scan=tff", "-c:v", "mpeg2video", "-flags",
+                                        "+ildct+ilme", "-top", "1"}));
+    // Full HD 4:2:2 10-bit: in .mov, 10-bit H.264 of it is tagged AVC-Intra.
+    add("prores1080.mov", {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25:duration=0.04",
+                           "-c:v", "prores_ks", "-pix_fmt", "yuv422p10le"});
+    derive("rotated.mp4", "plain.mp4", rotated);
+    derive("unknown-codec.avi", "mpeg4.avi", [](std::string codec) {
+      replaceAll(codec, "FMP4", "QQQQ");  // a codec nobody has
+      return codec;
+    });
+    derive("truncated.mkv", "checked.mkv",
+           [](std::string file) { return file.substr(0, file.size() * 2 / 3); });
+    derive("damaged.mkv", "checked.mkv", scrambled);
+    recipes_["garbage.mp4"] = [](const std::string& file) {
+      std::mt19937 random(3);
+      std::string garbage(20000, '\0');
+      for (char& b : garbage) b = static_cast<char>(random());
+      writeFile(file, garbage);
+      return true;
+    };
   }
 
   static void replaceAll(std::string& text, const std::string& from, const std::string& to) {
@@ -184,15 +227,12 @@ class Clips {
   }
 
   std::string folder_;
-  bool ready_ = false;
+  std::map<std::string, Recipe> recipes_;
+  mutable std::set<std::string> made_;
 };
 
 class VideoCliTest : public CommandFixture {
  protected:
-  void SetUp() override {
-    CommandFixture::SetUp();
-    ASSERT_TRUE(clips().ready()) << "FFmpeg could not make the test clips";
-  }
   const Clips& clips() const { return Clips::get(); }
 
   int denoise(const std::vector<std::string>& arguments) { return run(TAVIK_CLI, arguments); }
