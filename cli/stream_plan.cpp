@@ -1,6 +1,7 @@
 #include "cli/stream_plan.h"
 
 #include "cli/errors.h"
+#include "cli/notices.h"
 
 namespace {
 
@@ -75,6 +76,12 @@ StreamPlan planStream(const AVStream& stream, const StreamChoices& choices,
       if (holds(container, stream.codecpar->codec_id)) return {StreamPlan::copy, nullptr};
       throw UsageError(std::string("the ") + container.name + " container cannot hold " +
                        streamText(stream, "subtitles") + ": add --no-subtitles, or choose .mkv");
+    case AVMEDIA_TYPE_ATTACHMENT:
+      // Fonts for the subtitles, mostly: Matroska is the container that holds them.
+      if (std::string(container.name) == "matroska") return {StreamPlan::copy, nullptr};
+      notice("the " + std::string(container.name) + " container cannot hold attachments: " +
+             streamText(stream, "attachment") + " is left out (.mkv keeps it)");
+      return {StreamPlan::leave, nullptr};
     default:
       return {StreamPlan::leave, nullptr};
   }

@@ -1,6 +1,7 @@
 // What becomes of the input's streams other than the main video: audio and
 // subtitles copied packet for packet where the container holds them, audio
-// re-encoded where asked (or, for WebM, where it must be), the rest left out.
+// re-encoded where asked (or, for WebM, where it must be), attachments (the
+// subtitles' fonts) copied into Matroska, the rest left out.
 #pragma once
 
 #include "cli/av_handles.h"

@@ -112,6 +112,7 @@ class Clips {
         "log-level=error:hdr10=1:master-display=G(13250,34500)B(7500,3000)R(34000,16000)"
         "WP(15635,16450)L(10000000,1):max-cll=1000,400:colorprim=bt2020:transfer=smpte2084:"
         "colormatrix=bt2020nc";
+    write("font.ttf", "not much of a font");
     write("titles.srt", "1\n00:00:00,000 --> 00:00:00,500\nhello\n");
     write("chapters.txt",
           ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=200\ntitle=One\n"
@@ -145,31 +146,16 @@ class Clips {
     add("mpeg4.avi", from(second, {"-c:v", "mpeg4"}));
     add("checked.mkv", from(second, {"-vf", noise, "-c:v", "ffv1", "-level", "3", "-slicecrc", "1",
                                      "-pix_fmt", "bgr0"}));
-    // PCM audio, SubRip subtitles and two chapters, as a camera or an editor writes them.
+    // PCM audio, SubRip subtitles, a font and two chapters, as editors write them.
     recipes_["chapters.mkv"] = [this, short4, from](const std::string& file) {
-      return make(from(short4, {"-f",
-                                "lavfi",
-                                "-i",
-                                "sine=duration=0.4",
-                                "-i",
-                                clip("titles.srt"),
-                                "-i",
-                                clip("chapters.txt"),
-                                "-map",
-                                "0",
-                                "-map",
-                                "1",
-                                "-map",
-                                "2",
-                                "-map_chapters",
-                                "3",
-                                "-c:v",
-                                "libx264",
-                                "-c:a",
-                                "pcm_s16le",
-                                "-c:s",
-                                "srt",
-                                file}));
+      const std::vector<std::string> inputs = {"-f", "lavfi",
+                                               "-i", "sine=duration=0.4",
+                                               "-i", clip("titles.srt"),
+                                               "-i", clip("chapters.txt")};
+      return make(from(from(short4, inputs),
+                       {"-map", "0", "-map", "1", "-map", "2", "-map_chapters", "3", "-c:v",
+                        "libx264", "-c:a", "pcm_s16le", "-c:s", "srt", "-attach", clip("font.ttf"),
+                        "-metadata:s:t", "mimetype=application/x-truetype-font", file}));
     };
     // An odd width and height, which 4:2:0 chroma cannot cover.
     add("odd.mkv", {"-f", "lavfi", "-i", "testsrc2=size=128x96:rate=25:duration=0.2", "-vf",
@@ -673,7 +659,7 @@ TEST_F(VideoCliTest, StreamsAndChaptersFollowTheContainer) {
   };
   const std::string aacOnly = "--audio-codec aac --no-subtitles";
   const Case cases[] = {
-      {"chapters.mkv", "out.mkv", {}, 0, "h264,pcm_s16le,subrip", 2},
+      {"chapters.mkv", "out.mkv", {}, 0, "h264,pcm_s16le,subrip,ttf", 2},
       {"chapters.mkv",
        "out.mp4",
        {},
