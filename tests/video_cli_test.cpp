@@ -384,6 +384,15 @@ TEST_F(VideoCliTest, BadInputGetsOneLineAndLeavesNothing) {
       {{clips()["noisy.mkv"], out, "--compare", path("c.png"), "--compare-frame", "99"},
        1,
        "the input has only 25 frames"},
+      // Held against the count the file declares, before the notice that work
+      // on 10-bit input would give: one line.
+      {{clips()["hdr10.mp4"], out, "--compare", path("c.png"), "--compare-frame", "10"},
+       1,
+       "--compare-frame 10: the input has only 10 frames"},
+      {{clips()["hdr10.mp4"], out, "--frames", "4", "--compare", path("c.png"), "--compare-frame",
+        "4"},
+       1,
+       "the input has only 4 frames"},
       {{clips()["noisy.mkv"], out, "--reference", clips()["small.mkv"]}, 1, "is 64x48"},
       {{clips()["prores1080.mov"], path("out.mov"), "--pix-fmt", "yuv422p10le", "--quiet"},
        1,
