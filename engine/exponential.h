@@ -16,5 +16,5 @@ double exponential(double x);
 bool exponentialQuick(double x, double* result);
 
 // The exact evaluation, in integer arithmetic with as many bits as the
-// rounding needs. Slow (microseconds), and needed about once in 10^7 calls.
+// rounding needs. Slow (microseconds), and needed about once in 10^8 calls.
 double exponentialExact(double x);

@@ -1,7 +1,6 @@
 #include "engine/spatial_pass.h"
 
 #include <cfloat>
-#include <cmath>
 #include <cstring>
 
 #include "engine/border.h"
@@ -11,7 +10,12 @@ namespace {
 // An intensity below about 5.6e-309 makes -1 / intensity infinite, and 0 x -inf
 // would turn flat windows into NaN; the largest finite value gives the same
 // weights for every other window and keeps flat windows averaged.
-double exponentScale(double intensity) { return std::fmax(-1.0 / intensity, -DBL_MAX); }
+// (A comparison rather than fmax, which the 32-bit C library may do in x87
+// code; a NaN gives the largest finite value too, as fmax would.)
+double exponentScale(double intensity) {
+  const double k = -1.0 / intensity;
+  return k >= -DBL_MAX ? k : -DBL_MAX;
+}
 
 }  // namespace
 
