@@ -111,8 +111,33 @@ bool MediaInput::nextFrame(AVFrame& frame, const PacketSink& otherPacket) {
 
 bool MediaInput::seek(std::int64_t time) {
   if (avformat_seek_file(format_.get(), -1, INT64_MIN, time, time, 0) < 0) return false;
+  startOver();
+  return true;
+}
+
+void MediaInput::settled(const PacketSink& otherPacket) {
+  settling_ = false;
+  for (PacketPtr& packet : early_) {
+    if (otherPacket) otherPacket(*packet);
+  }
+  early_.clear();
+}
+
+void MediaInput::startOver() {
   avcodec_flush_buffers(decoder_.get());
   draining_ = false;
+  settling_ = true;
+  sawKeyFrame_ = false;
+  early_.clear();
+}
+
+// A seek that found no key frame (MPEG-TS seeks by bytes and can land past
+// the only one): from the file's first byte, then.
+bool MediaInput::seekFromTheStart() {
+  if (!settling_ || sawKeyFrame_ || restarted_) return false;
+  restarted_ = true;
+  if (avformat_seek_file(format_.get(), -1, INT64_MIN, 0, 0, AVSEEK_FLAG_BYTE) < 0) return false;
+  startOver();
   return true;
 }
 
@@ -123,6 +148,7 @@ bool MediaInput::readIntoDecoder(const PacketSink& otherPacket) {
   for (;;) {
     const int code = av_read_frame(format_.get(), packet_.get());
     checkLog();
+    if (code == AVERROR_EOF && seekFromTheStart()) continue;
     if (code == AVERROR_EOF) return false;
     if (code < 0) {
       damage("cannot read " + role_ + " '" + path_ + "' after frame " +
@@ -130,16 +156,33 @@ bool MediaInput::readIntoDecoder(const PacketSink& otherPacket) {
       return false;
     }
     if (packet_->stream_index != videoIndex_) {
-      if (otherPacket) otherPacket(*packet_);
+      passOn(otherPacket);
+      continue;
+    }
+    // Where a seek lands short of a key frame, decoding starts at the next.
+    if (settling_ && !sawKeyFrame_ && (packet_->flags & AV_PKT_FLAG_KEY) == 0) {
       av_packet_unref(packet_.get());
       continue;
     }
+    sawKeyFrame_ = true;
     const int sent = avcodec_send_packet(decoder_.get(), packet_.get());
     av_packet_unref(packet_.get());
     checkLog();
     if (sent < 0) damaged(sent);
     return true;
   }
+}
+
+// Until the range begins, packets of the other streams wait: a seek from the
+// start would read them again.
+void MediaInput::passOn(const PacketSink& otherPacket) {
+  if (settling_) {
+    early_.push_back(newPacket());
+    av_packet_move_ref(early_.back().get(), packet_.get());
+    return;
+  }
+  if (otherPacket) otherPacket(*packet_);
+  av_packet_unref(packet_.get());
 }
 
 // Decoders conceal some damage and say so in the frame: that is still
@@ -168,6 +211,7 @@ void MediaInput::damaged(int code) {
 }
 
 void MediaInput::damage(const std::string& message) {
+  if (settling_) return;  // frames before the range, which are not used
   if (!keepGoing_) throw IoError(message);
   std::fprintf(stderr, "tavik-denoise: %s; going on\n", message.c_str());
   ++damagedPlaces_;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/av_handles.h"
 
@@ -43,12 +44,21 @@ class MediaInput {
   std::int64_t damagedPlaces() const { return damagedPlaces_; }
 
   // Goes to the last key frame at or before `time` (in AV_TIME_BASE units, as
-  // the file counts them); false when the file cannot seek.
+  // the file counts them); false when the file cannot seek. Until settled(),
+  // the frames decoded lie before `time` and are not used: decoding starts at
+  // a key frame, and what the frames before it would have given (open GOPs,
+  // containers that seek short of a key frame) is not damage.
   bool seek(std::int64_t time);
+  // The range has begun: the other streams' packets held since the seek go
+  // to `otherPacket` now.
+  void settled(const PacketSink& otherPacket);
 
  private:
   void openDecoder();
   bool readIntoDecoder(const PacketSink& otherPacket);
+  void passOn(const PacketSink& otherPacket);
+  void startOver();
+  bool seekFromTheStart();
   bool checkFrame(const AVFrame& frame);
   void checkLog();
   [[noreturn]] void fail(const std::string& what, int code) const;
@@ -64,5 +74,9 @@ class MediaInput {
   bool draining_ = false;
   std::int64_t decodedFrames_ = 0;
   bool keepGoing_ = false;
+  bool settling_ = false;
+  bool sawKeyFrame_ = false;
+  bool restarted_ = false;
+  std::vector<PacketPtr> early_;  // other streams' packets while settling
   std::int64_t damagedPlaces_ = 0;
 };

@@ -91,6 +91,7 @@ class VideoJob {
       const TimeRange::Place place = range_.placeOf(decoded_->best_effort_timestamp, base);
       if (place == TimeRange::before) continue;
       if (place == TimeRange::after) break;
+      input_.settled(copy);
       denoise();
       progress_->frameDone(mediaSeconds(decoded_->best_effort_timestamp), output_.bytesWritten());
       if (range_.frameTaken()) break;

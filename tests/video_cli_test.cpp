@@ -163,6 +163,9 @@ class Clips {
     // HDR10 in 10-bit HEVC: the metadata travels in the bitstream only.
     add("hdr10.mp4",
         from(short4, {"-c:v", "libx265", "-pix_fmt", "yuv420p10le", "-x265-params", hdr10}));
+    // MPEG-TS with one key frame: a seek by bytes lands past it.
+    add("one-key.ts",
+        from(short4, {"-f", "lavfi", "-i", "sine=duration=0.4", "-c:v", "libx264", "-c:a", "aac"}));
     add("prores.mov", from(short4, {"-c:v", "prores_ks", "-pix_fmt", "yuv422p10le"}));
     add("interlaced.mpg", from(short4, {"-vf", "interlace=scan=tff", "-c:v", "mpeg2video", "-flags",
                                         "+ildct+ilme", "-top", "1"}));
@@ -495,6 +498,12 @@ TEST_F(VideoCliTest, TimeRangeStartsTheFilterAtItsFirstFrame) {
                 colourBytes(last.substr(row * rowBytes, rowBytes)))
         << "row " << row;
   }
+  // A seek that misses the only key frame decodes from the start instead.
+  ASSERT_EQ(denoise({clips()["one-key.ts"], path("from-ts.mkv"), "--overwrite", "--start", "0.2"}),
+            0)
+      << errors();
+  const std::string times = frameTimes(path("from-ts.mkv"));
+  EXPECT_EQ(std::count(times.begin(), times.end(), '\n'), 5) << times;
 }
 
 // Several inputs into a folder, two at a time: each comes out as it would alone.
