@@ -19,6 +19,10 @@ constexpr double roundingShifter = 0x1.8p52;
 constexpr double ln2High = 0x1.62e42fef80000p-9;
 constexpr double ln2Middle = 0x1.1cf79abc80000p-44;
 constexpr double ln2Low = 0x1.e3b39803f2f6bp-80;
+// ln 2 / N = ln2Rounded + ln2Rest to 2^-117, for the form with a fused
+// multiply-add, where x - n ln2Rounded is exact in one operation.
+constexpr double ln2Rounded = 0x1.62e42fefa39efp-9;
+constexpr double ln2Rest = 0x1.abc9e3b39803fp-64;
 
 // 1/k!, rounded, for the terms r^3 .. r^6 of e^r.
 constexpr double inverseFactorial3 = 0x1.5555555555555p-3;

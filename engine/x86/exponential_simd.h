@@ -24,12 +24,19 @@ ReducedLanes<V> reduceLanes(const exponential_reduction::Table& table, typename 
   const D shifter = V::broadcast(c::roundingShifter);
   const D t = V::multiplyAdd(x, V::broadcast(c::nOverLn2), shifter);
   const D nd = t - shifter;
-  const D a = V::multiplyAdd(nd, V::broadcast(-c::ln2High), x);
-  const D b = nd * V::broadcast(-c::ln2Middle);
-  const D rh = a + b;
-  const D bVirtual = rh - a;
-  const D rl0 = (a - (rh - bVirtual)) + (b - bVirtual);
-  const D rl = V::multiplyAdd(nd, V::broadcast(-c::ln2Low), rl0);
+  // r = rh + rl = x - n ln2 / N.
+  D rh, rl;
+  if constexpr (V::fused) {
+    rh = V::multiplyAdd(nd, V::broadcast(-c::ln2Rounded), x);
+    rl = nd * V::broadcast(-c::ln2Rest);
+  } else {
+    const D a = V::multiplyAdd(nd, V::broadcast(-c::ln2High), x);
+    const D b = nd * V::broadcast(-c::ln2Middle);
+    rh = a + b;
+    const D bVirtual = rh - a;
+    const D rl0 = (a - (rh - bVirtual)) + (b - bVirtual);
+    rl = V::multiplyAdd(nd, V::broadcast(-c::ln2Low), rl0);
+  }
   const D square = rh * rh;
   const D half = V::broadcast(0.5), one = V::broadcast(1.0);
   const D halfSquare = square * half;
@@ -43,7 +50,15 @@ ReducedLanes<V> reduceLanes(const exponential_reduction::Table& table, typename 
   const D t1 = rh - (s1 - one);
   const D s2 = s1 + halfSquare;
   const D t2 = halfSquare - (s2 - s1);
-  const D correction = V::multiplyAdd(rl, rh + halfSquare, rl);
+  // rl e^rh to the term the size of rl that matters: up to rh^3 where rl is
+  // as large as the fused reduction leaves it.
+  D correction;
+  if constexpr (V::fused) {
+    const D cube = (square * rh) * V::broadcast(c::inverseFactorial3);
+    correction = V::multiplyAdd(rl, (rh + halfSquare) + cube, rl);
+  } else {
+    correction = V::multiplyAdd(rl, rh + halfSquare, rl);
+  }
   const D lo = (t1 + t2) + ((halfSquareError + correction) + cubic);
   D th, tl;
   V::pairsAt(table.entries, V::bitsOf(t), &th, &tl);

@@ -91,6 +91,8 @@ struct Avx2 {
 
   // For the exponential: doubles as such, and their bits as 64-bit lanes.
   static constexpr int doubleLanes = 4;
+  // multiplyAdd rounds once.
+  static constexpr bool fused = true;
   static void storeDoubles(double* p, Doubles v) { _mm256_storeu_pd(p, v); }
   static Doubles lessThan(Doubles a, Doubles b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
   static Doubles atMost(Doubles a, Doubles b) { return _mm256_cmp_pd(a, b, _CMP_LE_OQ); }
@@ -111,10 +113,20 @@ struct Avx2 {
   static Doubles productError(Doubles a, Doubles b, Doubles product) {
     return _mm256_fmsub_pd(a, b, product);
   }
+  // Four loads of a pair each: cheaper here than two gathers.
   static void pairsAt(const double* entries, Ints index, Doubles* high, Doubles* low) {
-    const __m256i at = _mm256_slli_epi64(_mm256_and_si256(index, _mm256_set1_epi64x(0xFF)), 1);
-    *high = _mm256_i64gather_pd(entries, at, 8);
-    *low = _mm256_i64gather_pd(entries + 1, at, 8);
+    const __m128i lowHalf = _mm256_castsi256_si128(index);
+    const __m128i highHalf = _mm256_extracti128_si256(index, 1);
+    const double* e0 = entries + 2 * (_mm_cvtsi128_si32(lowHalf) & 0xFF);
+    const double* e1 = entries + 2 * (_mm_extract_epi32(lowHalf, 2) & 0xFF);
+    const double* e2 = entries + 2 * (_mm_cvtsi128_si32(highHalf) & 0xFF);
+    const double* e3 = entries + 2 * (_mm_extract_epi32(highHalf, 2) & 0xFF);
+    const __m256d p02 =
+        _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load_pd(e0)), _mm_load_pd(e2), 1);
+    const __m256d p13 =
+        _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load_pd(e1)), _mm_load_pd(e3), 1);
+    *high = _mm256_unpacklo_pd(p02, p13);
+    *low = _mm256_unpackhi_pd(p02, p13);
   }
 
  private:

@@ -91,6 +91,8 @@ struct Sse2 {
 
   // For the exponential: doubles as such, and their bits as 64-bit lanes.
   static constexpr int doubleLanes = 2;
+  // multiplyAdd rounds twice.
+  static constexpr bool fused = false;
   static void storeDoubles(double* p, Doubles v) { _mm_storeu_pd(p, v); }
   // All bits set in the lanes where the comparison holds.
   static Doubles lessThan(Doubles a, Doubles b) { return _mm_cmplt_pd(a, b); }
