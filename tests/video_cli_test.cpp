@@ -300,6 +300,8 @@ TEST_F(VideoCliTest, BadInputGetsOneLineAndLeavesNothing) {
     std::string message;
   };
   const std::string out = path("out.mkv");
+  const std::string shortClip = clips()["short.mkv"];
+  const std::string clipFolder = shortClip.substr(0, shortClip.rfind('/'));
   writeFile(path("taken.mkv"), "someone's file");
   const Case cases[] = {
       {{path("missing.mkv"), out}, 1, "cannot open input"},
@@ -336,6 +338,8 @@ TEST_F(VideoCliTest, BadInputGetsOneLineAndLeavesNothing) {
        "two inputs are named 'noisy.mkv'"},
       {{"--output-dir", path("taken.mkv"), clips()["noisy.mkv"]}, 2, "is not a folder"},
       {{"--output-dir", folder(), "-"}, 2, "'-' has no name"},
+      // Into the input's own folder: each output would be its input.
+      {{"--output-dir", clipFolder, clips()["short.mkv"], "--overwrite"}, 2, "is the input"},
       {{"--output-dir", folder(), clips()["noisy.mkv"], "--compare", path("c.png")},
        2,
        "not for --output-dir"},
