@@ -198,6 +198,10 @@ int openWith(const EncoderChoice& choice, const MediaInput& input, bool globalHe
         av_opt_set(encoder->priv_data, speedOption(*choice.codec).c_str(), choice.speed.c_str(), 0);
     if (code < 0) throw UsageError("--encoder-preset '" + choice.speed + "': " + avErrorText(code));
   }
+  // VP9 encodes rows of tiles on several threads only when asked.
+  if (code >= 0 && std::string(choice.codec->name) == "libvpx-vp9") {
+    code = av_opt_set_int(encoder->priv_data, "row-mt", 1, 0);
+  }
   // x265 writes its log to standard error itself, a dozen lines a run.
   if (code >= 0 && std::string(choice.codec->name) == "libx265") {
     code = av_opt_set(encoder->priv_data, "x265-params",
