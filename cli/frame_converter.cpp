@@ -1,10 +1,13 @@
 #include "cli/frame_converter.h"
 
+#include <new>
 #include <string>
+#include <utility>
 
 #include "cli/errors.h"
 
 extern "C" {
+#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -29,20 +32,41 @@ const int* coefficients(const AVFrame& frame) { return sws_getCoefficients(frame
 FrameConverter::~FrameConverter() { sws_freeContext(context_); }
 
 void FrameConverter::convert(const AVFrame& from, AVFrame& to) {
-  // Full chroma interpolation and accurate rounding: colour fidelity matters
-  // more here than the last bit of speed.
-  const int flags = SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
-  context_ = sws_getCachedContext(
-      context_, from.width, from.height, static_cast<AVPixelFormat>(from.format), to.width,
-      to.height, static_cast<AVPixelFormat>(to.format), flags, nullptr, nullptr, nullptr);
-  if (context_ == nullptr) {
-    throw IoError(std::string("cannot convert pictures from ") + formatName(from.format) + " to " +
-                  formatName(to.format));
-  }
+  prepare(from, to);
   const AVFrame& yuvSide = isRgbFormat(from.format) ? to : from;
   sws_setColorspaceDetails(context_, coefficients(yuvSide), fullRange(from) ? 1 : 0,
                            coefficients(yuvSide), fullRange(to) ? 1 : 0, 0, 1 << 16, 1 << 16);
-  sws_scale(context_, from.data, from.linesize, 0, from.height, to.data, to.linesize);
+  // Only the frame interface converts in bands on several threads.
+  const int code = sws_scale_frame(context_, &to, &from);
+  if (code < 0) throw IoError("cannot convert a picture: " + avErrorText(code));
+}
+
+void FrameConverter::prepare(const AVFrame& from, const AVFrame& to) {
+  const std::array<int, 6> shape = {from.width, from.height, from.format,
+                                    to.width,   to.height,   to.format};
+  if (context_ != nullptr && shape == shape_) return;
+  sws_freeContext(context_);
+  context_ = sws_alloc_context();
+  if (context_ == nullptr) throw std::bad_alloc();
+  shape_ = shape;
+  // Full chroma interpolation and accurate rounding: colour fidelity matters
+  // more here than the last bit of speed.
+  const int flags = SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
+  const std::pair<const char*, int> settings[] = {
+      {"srcw", from.width}, {"srch", from.height}, {"src_format", from.format},
+      {"dstw", to.width},   {"dsth", to.height},   {"dst_format", to.format},
+      {"sws_flags", flags}, {"threads", threads_}};
+  int code = 0;
+  for (const auto& [name, value] : settings) {
+    if (code >= 0) code = av_opt_set_int(context_, name, value, 0);
+  }
+  if (code >= 0) code = sws_init_context(context_, nullptr, nullptr);
+  if (code < 0) {
+    sws_freeContext(context_);
+    context_ = nullptr;
+    throw IoError(std::string("cannot convert pictures from ") + formatName(from.format) + " to " +
+                  formatName(to.format));
+  }
 }
 
 bool isRgbFormat(int format) {

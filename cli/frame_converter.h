@@ -2,6 +2,8 @@
 // (FFmpeg's bgr0, which is Pixel32 in memory), keeping the size.
 #pragma once
 
+#include <array>
+
 #include "cli/av_handles.h"
 #include "engine/frame_view.h"
 
@@ -9,7 +11,9 @@ struct SwsContext;
 
 class FrameConverter {
  public:
-  FrameConverter() = default;
+  // Each picture is converted in bands on up to `threads` threads (0: one a
+  // core); the result is the same for any number.
+  explicit FrameConverter(int threads = 1) : threads_(threads) {}
   ~FrameConverter();
   FrameConverter(const FrameConverter&) = delete;
   FrameConverter& operator=(const FrameConverter&) = delete;
@@ -19,7 +23,11 @@ class FrameConverter {
   void convert(const AVFrame& from, AVFrame& to);
 
  private:
+  void prepare(const AVFrame& from, const AVFrame& to);
+
+  int threads_;
   SwsContext* context_ = nullptr;
+  std::array<int, 6> shape_{};  // the sizes and formats context_ converts between
 };
 
 constexpr AVPixelFormat bgrxFormat = AV_PIX_FMT_BGR0;

@@ -28,7 +28,7 @@ std::string sizeText(int width, int height) {
 }
 
 MediaInput::MediaInput(const std::string& path, const std::string& role,
-                       const std::string& openedAs)
+                       const std::string& openedAs, int threads)
     : path_(path), role_(role), packet_(newPacket()) {
   AVFormatContext* opened = nullptr;
   const std::string name = openName(openedAs.empty() ? path : openedAs);
@@ -39,11 +39,11 @@ MediaInput::MediaInput(const std::string& path, const std::string& role,
   if (code < 0) fail("cannot read " + role_ + " '" + path_ + "'", code);
   videoIndex_ = av_find_best_stream(format_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   if (videoIndex_ < 0) throw IoError(role_ + " '" + path_ + "' has no video stream");
-  openDecoder();
+  openDecoder(threads);
   takeLibraryError();  // what probing tripped over, decoding meets again
 }
 
-void MediaInput::openDecoder() {
+void MediaInput::openDecoder(int threads) {
   const AVCodecParameters& parameters = *videoStream().codecpar;
   const AVCodec* codec = avcodec_find_decoder(parameters.codec_id);
   if (codec == nullptr) {
@@ -54,7 +54,7 @@ void MediaInput::openDecoder() {
   int code = avcodec_parameters_to_context(decoder_.get(), &parameters);
   if (code >= 0) {
     decoder_->pkt_timebase = videoStream().time_base;
-    decoder_->thread_count = 0;  // as many as there are cores
+    decoder_->thread_count = threads;
     code = avcodec_open2(decoder_.get(), codec, nullptr);
   }
   if (code < 0) fail(role_ + " '" + path_ + "': cannot decode its " + codec->name + " video", code);

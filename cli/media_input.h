@@ -19,7 +19,9 @@ class MediaInput {
  public:
   // `role` names the file in messages: "input", "reference" or "output";
   // `openedAs`, when given, is where the file is read (a temporary name).
-  MediaInput(const std::string& path, const std::string& role, const std::string& openedAs = "");
+  // The decoder uses at most `threads` threads, 0 for one a core.
+  MediaInput(const std::string& path, const std::string& role, const std::string& openedAs = "",
+             int threads = 0);
 
   const AVFormatContext& format() const { return *format_; }
   const AVStream& videoStream() const { return *format_->streams[videoIndex_]; }
@@ -54,7 +56,7 @@ class MediaInput {
   void settled(const PacketSink& otherPacket);
 
  private:
-  void openDecoder();
+  void openDecoder(int threads);
   bool readIntoDecoder(const PacketSink& otherPacket);
   void passOn(const PacketSink& otherPacket);
   void startOver();

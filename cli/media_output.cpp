@@ -47,7 +47,7 @@ void carryHdrSideData(const AVFrame& decoded, AVFrame& picture) {
 MediaOutput::MediaOutput(const std::string& path, bool overwrite, const AVOutputFormat& container,
                          const EncoderChoice& encoder, const StreamChoices& choices,
                          const MediaInput& input, const TimeRange& range)
-    : file_(path, overwrite), encoded_(newPacket()) {
+    : file_(path, overwrite), encoded_(newPacket()), threads_(encoder.threads) {
   auto* buffer = static_cast<unsigned char*>(av_malloc(ioBufferBytes));
   if (buffer == nullptr) throw std::bad_alloc();
   io_.reset(avio_alloc_context(buffer, ioBufferBytes, 1, this, nullptr, writeBytes,
@@ -231,7 +231,7 @@ void MediaOutput::finish() {
   const int code = av_write_trailer(format_.get());
   if (code < 0) writeFailed(code);
   file_.flush();
-  if (file_.seekable()) checkPlayback(file_.path(), file_.writtenPath());
+  if (file_.seekable()) checkPlayback(file_.path(), file_.writtenPath(), threads_);
   file_.commit();
 }
 

@@ -66,6 +66,7 @@ class MediaOutput {
   bool started_ = false;                                   // the header is written
   std::vector<std::pair<PacketPtr, AVRational>> waiting_;  // before the header, in their time base
   std::int64_t framesWritten_ = 0;
+  int threads_;  // for reading the file back
 };
 
 // The HDR metadata of a decoded frame (mastering display, content light,

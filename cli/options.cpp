@@ -51,6 +51,9 @@ const std::string usageText =
     "  --reference CLEAN       print the PSNR of input and output against a clean clip\n"
     "  --output-dir DIR        write each INPUT into DIR under its own name\n"
     "  --jobs N                with --output-dir, denoise N inputs at a time (default 1)\n"
+    "  --threads N             at most N threads each for decoding, the colour conversions\n"
+    "                          and encoding (default: one a core, shared by the --jobs);\n"
+    "                          1 does one step after another on one thread\n"
     "all:\n"
     "  --quiet                 no progress line, notices or summary; only errors\n"
     "  --overwrite             replace an existing OUTPUT or FILE (raw frames always do)\n"
@@ -252,6 +255,18 @@ std::int64_t parseTime(const std::string& option, const std::string& text) {
   return micros;
 }
 
+// FFmpeg's codecs take no more than some dozens; more would only queue.
+constexpr std::uint64_t mostThreads = 256;
+
+int parseThreadCount(const std::string& text) {
+  std::uint64_t value = 0;
+  if (!parseDecimal(text, mostThreads, value) || value == 0) {
+    throw UsageError("invalid --threads " + quoted(text) + ": expected a number from 1 to " +
+                     std::to_string(mostThreads));
+  }
+  return static_cast<int>(value);
+}
+
 std::int64_t parseFrameNumber(const std::string& text) {
   std::uint64_t value = 0;
   if (!parseDecimal(text, std::numeric_limits<std::int64_t>::max(), value)) {
@@ -295,6 +310,8 @@ bool parseVideoOption(const std::string& option, Arguments& arguments, VideoOpti
     v.pixelFormat = arguments.valueOf(option);
   } else if (option == "--lossless") {
     v.lossless = true;
+  } else if (option == "--threads") {
+    v.threads = parseThreadCount(arguments.valueOf(option));
   } else if (option == "--compare") {
     v.comparePath = arguments.valueOf(option);
     v.compareJpeg = pictureIsJpeg(v.comparePath);

@@ -30,7 +30,8 @@ struct VideoOptions {
   std::optional<std::int64_t> frames;    // --frames: at most this many
   std::int64_t preview = 0;              // --preview N: frames into FFV1 and a picture
   bool keepGoing = false;                // --keep-going: past damage, with the frames that decode
-  StreamChoices streams;                 // audio and subtitles
+  int threads = 0;        // --threads: each for decoding, conversion, encoding; 0: one a core
+  StreamChoices streams;  // audio and subtitles
 };
 
 struct Options {

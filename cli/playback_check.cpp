@@ -6,8 +6,8 @@
 namespace {
 
 // True when a frame decodes after going to the last key frame.
-bool decodesFromLastKeyFrame(const std::string& path, const std::string& openedAs) {
-  MediaInput written(path, "output", openedAs);
+bool decodesFromLastKeyFrame(const std::string& path, const std::string& openedAs, int threads) {
+  MediaInput written(path, "output", openedAs, threads);
   const AVFormatContext& format = written.format();
   const std::int64_t start = format.start_time == AV_NOPTS_VALUE ? 0 : format.start_time;
   if (format.duration <= 0 || !written.seek(start + format.duration)) return false;
@@ -19,20 +19,20 @@ bool decodesFromLastKeyFrame(const std::string& path, const std::string& openedA
 
 // Where seeking is not exact enough to land on the last frames (Ogg), the
 // whole file is decoded.
-void decodeFirstAndLast(const std::string& path, const std::string& openedAs) {
-  MediaInput written(path, "output", openedAs);
+void decodeFirstAndLast(const std::string& path, const std::string& openedAs, int threads) {
+  MediaInput written(path, "output", openedAs, threads);
   FramePtr frame = newFrame();
   if (!written.nextFrame(*frame, nullptr)) throw IoError("it holds no video frame");
-  if (decodesFromLastKeyFrame(path, openedAs)) return;
+  if (decodesFromLastKeyFrame(path, openedAs, threads)) return;
   while (written.nextFrame(*frame, nullptr)) {
   }
 }
 
 }  // namespace
 
-void checkPlayback(const std::string& path, const std::string& openedAs) {
+void checkPlayback(const std::string& path, const std::string& openedAs, int threads) {
   try {
-    decodeFirstAndLast(path, openedAs);
+    decodeFirstAndLast(path, openedAs, threads);
   } catch (const IoError& error) {
     std::string why = error.what();
     const std::string named = "output '" + path + "'";

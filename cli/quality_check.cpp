@@ -16,10 +16,11 @@ std::string decibelText(double decibels) {
 
 }  // namespace
 
-QualityCheck::QualityCheck(const std::string& path, const MediaInput& input)
-    : reference_(path, "reference"),
+QualityCheck::QualityCheck(const std::string& path, const MediaInput& input, int threads)
+    : reference_(path, "reference", "", threads),
       decoded_(newFrame()),
-      clean_(newBgrxFrame(input.decoder().width, input.decoder().height)) {
+      clean_(newBgrxFrame(input.decoder().width, input.decoder().height)),
+      converter_(threads) {
   const AVCodecContext& own = reference_.decoder();
   if (own.width != clean_->width || own.height != clean_->height) {
     throw IoError("reference '" + path + "' is " + sizeText(own.width, own.height) +
@@ -27,22 +28,26 @@ QualityCheck::QualityCheck(const std::string& path, const MediaInput& input)
   }
 }
 
-void QualityCheck::measure(const FrameView& input, const FrameView& output) {
-  if (!reference_.nextFrame(*decoded_, nullptr)) {
-    throw IoError("reference '" + reference_.path() + "' ends after " + std::to_string(frames_) +
+void QualityCheck::read(AVFrame& frame) {
+  if (!reference_.nextFrame(frame, nullptr)) {
+    throw IoError("reference '" + reference_.path() + "' ends after " + std::to_string(read_) +
                   " frames, before the input");
   }
-  reference_.checkFrameSize(*decoded_, frames_);
-  converter_.convert(*decoded_, *clean_);
+  reference_.checkFrameSize(frame, read_);
+  ++read_;
+}
+
+void QualityCheck::measure(const AVFrame& reference, const FrameView& input,
+                           const FrameView& output) {
+  converter_.convert(reference, *clean_);
   input_.add(input, bgrxView(*clean_));
   output_.add(output, bgrxView(*clean_));
-  ++frames_;
 }
 
 void QualityCheck::checkEnded() {
   if (reference_.nextFrame(*decoded_, nullptr)) {
     throw IoError("reference '" + reference_.path() + "' has more frames than the input's " +
-                  std::to_string(frames_));
+                  std::to_string(read_));
   }
 }
 

@@ -1,5 +1,6 @@
 // A clean version of the clip, decoded in step with the input, against which
-// the input and the denoised frames (before encoding) are measured.
+// the input and the denoised frames (before encoding) are measured. Reading
+// and measuring share nothing, so that they may run on different threads.
 #pragma once
 
 #include <cstdint>
@@ -13,10 +14,13 @@
 class QualityCheck {
  public:
   // Throws IoError when the reference cannot be read or differs in size.
-  QualityCheck(const std::string& path, const MediaInput& input);
+  // Decoding and the conversion use at most `threads` threads (0: one a core).
+  QualityCheck(const std::string& path, const MediaInput& input, int threads);
 
-  // The next pair of frames; the reference's next frame must be there.
-  void measure(const FrameView& input, const FrameView& output);
+  // The reference's frame for the input's next one; it must be there.
+  void read(AVFrame& frame);
+  // A pair of frames against the reference's frame for them.
+  void measure(const AVFrame& reference, const FrameView& input, const FrameView& output);
   // The reference has no frame left either.
   void checkEnded();
   // One line on standard output.
@@ -29,5 +33,5 @@ class QualityCheck {
   FrameConverter converter_;
   PsnrMeter input_;
   PsnrMeter output_;
-  std::int64_t frames_ = 0;
+  std::int64_t read_ = 0;
 };

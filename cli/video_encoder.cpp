@@ -163,10 +163,22 @@ EncoderChoice chooseEncoder(const VideoOptions& options, const AVOutputFormat& c
           options.lossless,
           requestedFormat(*codec, options.pixelFormat),
           chooseSpeed(*codec, options.encoderPreset),
-          quiet};
+          quiet,
+          options.threads};
 }
 
 namespace {
+
+// FFV1 version 3 with slice checksums, so that damage to the file shows when
+// it is read, in slices that are coded on threads of their own. The number of
+// slices is fixed, so the bytes are the same for any number of threads; too
+// small a picture for them gets the encoder's own.
+int setUpFfv1(AVCodecContext& encoder) {
+  constexpr int slices = 16;  // four by four
+  encoder.level = 3;
+  if (encoder.width >= 4 && encoder.height >= 4) encoder.slices = slices;
+  return av_opt_set_int(encoder.priv_data, "slicecrc", 1, 0);
+}
 
 // The encoder set up and opened with this time base; FFmpeg's error code.
 int openWith(const EncoderChoice& choice, const MediaInput& input, bool globalHeader,
@@ -182,7 +194,7 @@ int openWith(const EncoderChoice& choice, const MediaInput& input, bool globalHe
   encoder->time_base = timeBase;
   encoder->framerate = av_guess_frame_rate(format, stream, nullptr);
   encoder->sample_aspect_ratio = av_guess_sample_aspect_ratio(format, stream, nullptr);
-  encoder->thread_count = 0;
+  encoder->thread_count = choice.threads;
   describeColour(*encoder, decoder);
   // Interlaced stays interlaced: the woven frames are coded as fields where
   // the encoder can, so players still deinterlace them.
@@ -207,11 +219,7 @@ int openWith(const EncoderChoice& choice, const MediaInput& input, bool globalHe
     code = av_opt_set(encoder->priv_data, "x265-params",
                       choice.quiet ? "log-level=none" : "log-level=error", 0);
   }
-  if (choice.lossless) {
-    // FFV1 version 3 with slice checksums: damage to the file shows when read.
-    encoder->level = 3;
-    code = av_opt_set_int(encoder->priv_data, "slicecrc", 1, 0);
-  }
+  if (code >= 0 && choice.codec->id == AV_CODEC_ID_FFV1) code = setUpFfv1(*encoder);
   // x264 and x265 refuse such a size only after allocating, and leak then.
   const std::string name = choice.codec->name;
   if (oddForChroma(encoder->pix_fmt, encoder->width, encoder->height) &&

@@ -16,6 +16,7 @@ struct EncoderChoice {
   AVPixelFormat pixelFormat;  // the user's --pix-fmt; AV_PIX_FMT_NONE to choose
   std::string speed;          // --encoder-preset; empty for the encoder's default
   bool quiet;                 // no log of the encoder's own
+  int threads;                // at most; 0 for one a core
 };
 
 // The container that OUTPUT's extension names. Throws UsageError.

@@ -1,12 +1,16 @@
 #include "cli/video_job.h"
 
 #include <cstdio>
+#include <deque>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cli/comparison.h"
 #include "cli/errors.h"
 #include "cli/frame_converter.h"
+#include "cli/held_packets.h"
 #include "cli/library_errors.h"
 #include "cli/media_input.h"
 #include "cli/media_output.h"
@@ -14,6 +18,7 @@
 #include "cli/pixel_format.h"
 #include "cli/progress_line.h"
 #include "cli/quality_check.h"
+#include "cli/staged_pipeline.h"
 #include "cli/time_range.h"
 #include "cli/video_encoder.h"
 #include "instance/picture_filter.h"
@@ -45,25 +50,43 @@ void tellInterlacing(const MediaInput& input) {
          "keeps the field order; deinterlace first (ffmpeg -vf bwdif) for progressive video");
 }
 
+// One frame on its way through the stages, with all it needs.
+struct FrameInFlight {
+  std::int64_t index = 0;  // counted from the first taken
+  std::int64_t pts = 0;    // in the encoder's time base
+  double seconds = 0.0;    // how far into the output
+  FramePtr decoded = newFrame();
+  FramePtr reference = newFrame();  // the clean clip's, for --reference
+  HeldPackets others;               // read with it, written before it
+  FramePtr source;                  // as the filter sees it
+  FramePtr denoised;
+  FramePtr encoded;  // in the encoder's format
+};
+
+// Enough for each stage to have one at work and one waiting for it: more only
+// takes memory.
+constexpr std::size_t framesInFlight = 6;
+
 class VideoJob {
  public:
   explicit VideoJob(const Options& options)
-      : container_(containerFor(options.output)),
+      : threads_(options.video.threads),
+        container_(containerFor(options.output)),
         choice_(chooseEncoder(options.video, container_, options.quiet)),
-        input_(options.input, "input"),
+        input_(options.input, "input", "", threads_),
         range_(options.video, fileStart(input_), input_.videoStream().avg_frame_rate),
         output_(options.output, options.overwrite, container_, choice_, options.video.streams,
                 input_, range_),
         width_(input_.decoder().width),
         height_(input_.decoder().height),
-        decoded_(newFrame()),
-        source_(newBgrxFrame(width_, height_)),
-        denoised_(newBgrxFrame(width_, height_)),
-        encoded_(newEncoderPicture(output_.encoder())),
+        toFilter_(threads_),
+        fromFilter_(threads_),
         progress_(std::in_place, options.progress && !options.quiet,
                   expectedFrames(input_, range_)),
         quiet_(options.quiet) {
-    if (!options.video.referencePath.empty()) quality_.emplace(options.video.referencePath, input_);
+    if (!options.video.referencePath.empty()) {
+      quality_.emplace(options.video.referencePath, input_, threads_);
+    }
     if (!options.video.comparePath.empty()) {
       comparison_.emplace(options.video, options.overwrite, input_.videoStream());
       comparison_->checkDeclared(declaredFrames(input_, range_));
@@ -71,8 +94,9 @@ class VideoJob {
     tellPrecision(input_, output_.encoder());
     tellInterlacing(input_);
     applySettings(options.settings, filter_.instance());
-    // Both frames come from one allocator for one size, so they share a pitch.
-    if (!filter_.start(width_, height_, source_->linesize[0])) {
+    for (std::size_t i = 0; i < (threads_ == 1 ? 1 : framesInFlight); ++i) addFrameInFlight();
+    // All frames come from one allocator for one size, so they share a pitch.
+    if (!filter_.start(width_, height_, frames_.front().source->linesize[0])) {
       throw IoError("cannot start the filter for frames of " + sizeText(width_, height_) +
                     ": not enough memory");
     }
@@ -81,33 +105,90 @@ class VideoJob {
     if (range_.seeks()) input_.seek(range_.start());
   }
 
+  // Decoding, the conversion, the filter, the conversion back and encoding
+  // overlap, each on its own thread; with one thread, one after another.
   void run() {
-    const MediaInput::PacketSink copy = [this](AVPacket& packet) {
-      const AVRational base = input_.format().streams[packet.stream_index]->time_base;
-      if (range_.takePacket(packet, base)) output_.copyPacket(packet);
-    };
-    const AVRational base = input_.videoStream().time_base;
-    while (input_.nextFrame(*decoded_, copy)) {
-      const TimeRange::Place place = range_.placeOf(decoded_->best_effort_timestamp, base);
-      if (place == TimeRange::before) continue;
-      if (place == TimeRange::after) break;
-      input_.settled(copy);
-      denoise();
-      progress_->frameDone(mediaSeconds(decoded_->best_effort_timestamp), output_.bytesWritten());
-      if (range_.frameTaken()) break;
+    const FillStage<FrameInFlight> fill = [this](FrameInFlight& frame) { return decode(frame); };
+    const std::vector<WorkStage<FrameInFlight>> stages = {
+        [this](FrameInFlight& frame) { toFilter_.convert(*frame.decoded, *frame.source); },
+        [this](FrameInFlight& frame) {
+          filter_.run(reinterpret_cast<Pixel32*>(frame.source->data[0]),
+                      reinterpret_cast<Pixel32*>(frame.denoised->data[0]));
+        },
+        [this](FrameInFlight& frame) { inspectAndConvertBack(frame); },
+        [this](FrameInFlight& frame) { encode(frame); }};
+    if (threads_ == 1) {
+      runStagesInTurn(frames_.front(), fill, stages);
+    } else {
+      std::vector<FrameInFlight*> pool;
+      for (FrameInFlight& frame : frames_) pool.push_back(&frame);
+      runStagesOverlapped(pool, fill, stages);
     }
+    trailing_.release([this](AVPacket& packet) { output_.copyPacket(packet); });
     finish();
   }
 
  private:
+  void addFrameInFlight() {
+    FrameInFlight& frame = frames_.emplace_back();
+    frame.source = newBgrxFrame(width_, height_);
+    frame.denoised = newBgrxFrame(width_, height_);
+    frame.encoded = newEncoderPicture(output_.encoder());
+  }
+
+  // The next frame of the range, with the packets of other streams read
+  // before it; false after the last, those read since kept in trailing_.
+  bool decode(FrameInFlight& frame) {
+    const MediaInput::PacketSink hold = [this, &frame](AVPacket& packet) {
+      const AVRational base = input_.format().streams[packet.stream_index]->time_base;
+      if (range_.takePacket(packet, base)) frame.others.hold(packet);
+    };
+    const AVRational base = input_.videoStream().time_base;
+    while (!ended_ && input_.nextFrame(*frame.decoded, hold)) {
+      const std::int64_t timestamp = frame.decoded->best_effort_timestamp;
+      const TimeRange::Place place = range_.placeOf(timestamp, base);
+      if (place == TimeRange::before) continue;
+      if (place == TimeRange::after) break;
+      input_.settled(hold);
+      input_.checkFrameSize(*frame.decoded, takenFrames_);
+      if (quality_) quality_->read(*frame.reference);
+      frame.index = takenFrames_++;
+      frame.pts = av_rescale_q(range_.shifted(timestamp, base), base, encoderBase_);
+      frame.seconds = mediaSeconds(timestamp);
+      ended_ = range_.frameTaken();
+      return true;
+    }
+    ended_ = true;
+    std::swap(frame.others, trailing_);
+    return false;
+  }
+
+  void inspectAndConvertBack(FrameInFlight& frame) {
+    const FrameView before = bgrxView(*frame.source);
+    const FrameView after = bgrxView(*frame.denoised);
+    if (quality_) quality_->measure(*frame.reference, before, after);
+    if (comparison_) comparison_->offer(frame.index, before, after);
+    // The encoder may still hold this picture from a frame before.
+    if (av_frame_make_writable(frame.encoded.get()) < 0) throw std::bad_alloc();
+    fromFilter_.convert(*frame.denoised, *frame.encoded);
+    carryHdrSideData(*frame.decoded, *frame.encoded);
+    frame.encoded->pts = frame.pts;
+  }
+
+  void encode(FrameInFlight& frame) {
+    frame.others.release([this](AVPacket& packet) { output_.copyPacket(packet); });
+    output_.writeVideo(*frame.encoded);
+    progress_->frameDone(frame.seconds, output_.bytesWritten());
+  }
+
   // Everything written and committed, then the figures, then what was damaged.
   void finish() {
-    if (frames_ == 0) {
+    if (takenFrames_ == 0) {
       throw IoError("input '" + input_.path() + "' has no frame to denoise" +
                     (range_.seeks() ? " from --start on" : ""));
     }
     if (quality_) quality_->checkEnded();
-    if (comparison_) comparison_->checkWritten(frames_);
+    if (comparison_) comparison_->checkWritten(takenFrames_);
     output_.finish();
     if (comparison_) comparison_->commit();
     const std::string summary = progress_->summary(output_.bytesWritten());
@@ -120,7 +201,7 @@ class VideoJob {
     const std::int64_t places = input_.damagedPlaces();
     if (places == 0) return;
     throw IoError("input '" + input_.path() + "' has " + std::to_string(places) + " damaged " +
-                  (places == 1 ? "place" : "places") + "; the " + std::to_string(frames_) +
+                  (places == 1 ? "place" : "places") + "; the " + std::to_string(takenFrames_) +
                   " frames that decoded were denoised and written to '" + output_.path() + "'");
   }
 
@@ -132,27 +213,7 @@ class VideoJob {
     return (av_rescale_q(range_.shifted(timestamp, base), base, AV_TIME_BASE_Q) - origin) / 1e6;
   }
 
-  void denoise() {
-    input_.checkFrameSize(*decoded_, frames_);
-    toFilter_.convert(*decoded_, *source_);
-    filter_.run(reinterpret_cast<Pixel32*>(source_->data[0]),
-                reinterpret_cast<Pixel32*>(denoised_->data[0]));
-    const FrameView before = bgrxView(*source_);
-    const FrameView after = bgrxView(*denoised_);
-    if (quality_) quality_->measure(before, after);
-    if (comparison_) comparison_->offer(frames_, before, after);
-
-    // The encoder may still hold the previous picture.
-    if (av_frame_make_writable(encoded_.get()) < 0) throw std::bad_alloc();
-    fromFilter_.convert(*denoised_, *encoded_);
-    carryHdrSideData(*decoded_, *encoded_);
-    const AVRational base = input_.videoStream().time_base;
-    encoded_->pts = av_rescale_q(range_.shifted(decoded_->best_effort_timestamp, base), base,
-                                 output_.encoder().time_base);
-    output_.writeVideo(*encoded_);
-    ++frames_;
-  }
-
+  int threads_;
   const AVOutputFormat& container_;
   EncoderChoice choice_;
   MediaInput input_;
@@ -160,18 +221,18 @@ class VideoJob {
   MediaOutput output_;
   int width_;
   int height_;
-  FramePtr decoded_;
-  FramePtr source_;
-  FramePtr denoised_;
-  FramePtr encoded_;
+  AVRational encoderBase_ = output_.encoder().time_base;
   std::optional<QualityCheck> quality_;
   std::optional<Comparison> comparison_;
   PictureFilter filter_;
   FrameConverter toFilter_;
   FrameConverter fromFilter_;
+  std::deque<FrameInFlight> frames_;
+  HeldPackets trailing_;  // read after the last frame
   std::optional<ProgressLine> progress_;
   bool quiet_;
-  std::int64_t frames_ = 0;
+  bool ended_ = false;  // the range or the input
+  std::int64_t takenFrames_ = 0;
 };
 
 }  // namespace

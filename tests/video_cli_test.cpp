@@ -320,6 +320,9 @@ TEST_F(VideoCliTest, BadInputGetsOneLineAndLeavesNothing) {
       {{clips()["noisy.mkv"], out, "--lossless", "--crf", "3"}, 2, "cannot be combined"},
       {{clips()["noisy.mkv"], out, "--codec", "mpeg4", "--crf", "20"}, 2, "has no CRF"},
       {{clips()["noisy.mkv"], out, "--crf", "-1"}, 2, "invalid --crf"},
+      {{clips()["noisy.mkv"], out, "--threads", "0"},
+       2,
+       "invalid --threads '0': expected a number from 1 to 256"},
       {{clips()["noisy.mkv"], out, "--start", "1:75"}, 2, "invalid --start '1:75'"},
       {{clips()["noisy.mkv"], out, "--duration", "0"}, 2, "leaves no frame"},
       {{clips()["noisy.mkv"], out, "--frames", "0"}, 2, "invalid --frames '0'"},
@@ -611,6 +614,42 @@ TEST_F(VideoCliTest, LosslessRoundTripIsExact) {
   ASSERT_EQ(expected.size(), std::size_t{Clips::width} * Clips::height * 4 * Clips::frames);
   EXPECT_NE(colourBytes(expected), colourBytes(input));
   EXPECT_TRUE(colourBytes(framesOf(path("out.mkv"))) == colourBytes(expected));
+}
+
+// The stages overlap on threads of their own, and decoding, the conversions
+// and FFV1's slices use more: none of it changes a packet of any stream, nor
+// its timestamps, from what one thread doing one step after another writes.
+TEST_F(VideoCliTest, ThreadsChangeNoPacketOfTheOutput) {
+  struct Case {
+    std::string input;
+    std::vector<std::string> options;
+  };
+  const Case cases[] = {
+      {clips()["noisy.mkv"], {"--lossless"}},       // RGB, audio and subtitles
+      {clips()["plain.mp4"], {"--codec", "ffv1"}},  // 4:2:0 there and back, AAC
+      {clips()["chapters.mkv"], {"--codec", "ffv1", "--start", "0.1"}},  // PCM, from a seek
+      {clips()["yuv444.mkv"], {"--codec", "ffv1", "--reference", clips()["clean.mkv"]}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    std::string serial;
+    for (const std::vector<std::string>& threads :
+         {std::vector<std::string>{"--threads", "1"}, {"--threads", "3"}, {}}) {
+      std::vector<std::string> arguments = {c.input, path("out.mkv"), "--overwrite"};
+      arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+      arguments.insert(arguments.end(), threads.begin(), threads.end());
+      ASSERT_EQ(denoise(arguments), 0) << errors();
+      const std::string printed = output();  // the PSNR line, where asked for
+      mustRun(ffmpeg, {"-v", "error", "-i", path("out.mkv"), "-map", "0", "-c", "copy", "-f",
+                       "framemd5", "-"});
+      const std::string packets = printed + output();
+      if (serial.empty()) {
+        serial = packets;
+      } else {
+        EXPECT_TRUE(packets == serial) << (threads.empty() ? "default" : threads[1]) << " threads";
+      }
+    }
+  }
 }
 
 TEST_F(VideoCliTest, AudioSubtitlesFrameCountAndTimestampsKept) {
