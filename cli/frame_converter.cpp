@@ -27,6 +27,15 @@ bool fullRange(const AVFrame& frame) {
 // FFmpeg assumes for it too.
 const int* coefficients(const AVFrame& frame) { return sws_getCoefficients(frame.colorspace); }
 
+// Full chroma interpolation both ways. Accurate rounding only from RGB: into
+// RGB, FFmpeg 5.1 takes a slow path for it that lands further from the source
+// (a clean 1280x720 H.264 clip: 31.9 dB PSNR against its RGB original with it,
+// 40.0 dB without; 38 ms a 1080p frame with it, 0.7 ms without).
+int conversionFlags(const AVFrame& from, const AVFrame& to) {
+  const int both = SWS_BICUBIC | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
+  return isRgbFormat(to.format) && !isRgbFormat(from.format) ? both : both | SWS_ACCURATE_RND;
+}
+
 }  // namespace
 
 FrameConverter::~FrameConverter() { sws_freeContext(context_); }
@@ -49,9 +58,7 @@ void FrameConverter::prepare(const AVFrame& from, const AVFrame& to) {
   context_ = sws_alloc_context();
   if (context_ == nullptr) throw std::bad_alloc();
   shape_ = shape;
-  // Full chroma interpolation and accurate rounding: colour fidelity matters
-  // more here than the last bit of speed.
-  const int flags = SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
+  const int flags = conversionFlags(from, to);
   const std::pair<const char*, int> settings[] = {
       {"srcw", from.width}, {"srch", from.height}, {"src_format", from.format},
       {"dstw", to.width},   {"dsth", to.height},   {"dst_format", to.format},
