@@ -22,14 +22,12 @@ std::size_t rowSpan(const FrameView& frame) {
   return static_cast<std::size_t>(std::abs(static_cast<std::ptrdiff_t>(frame.pitch)));
 }
 
-// An owned frame buffer (held by its lowest address) seen with a frame's
-// geometry: for bottom-up rows the first row is the highest in memory.
+// An owned frame buffer seen with a frame's geometry, its rows always upwards
+// in memory: a walk over bottom-up host frames then reads at least this one
+// forwards, as the processor's prefetching expects.
 FrameView ownedFrame(Pixel32* buffer, const FrameView& geometry) {
   FrameView view = geometry.over(buffer);
-  if (geometry.pitch < 0 && geometry.height > 0) {
-    view.firstRow = reinterpret_cast<Pixel32*>(reinterpret_cast<unsigned char*>(buffer) +
-                                               rowSpan(geometry) * (geometry.height - 1));
-  }
+  view.pitch = static_cast<std::int32_t>(rowSpan(geometry));
   return view;
 }
 
@@ -73,10 +71,15 @@ void processFrame(DenoiserInstance& instance, const FrameView& source, Pixel32* 
   std::int32_t converted = 0, stored = 0;
   for (std::int32_t ready = 0; ready < source.height;) {
     ready = std::min(source.height, ready + bandRows);
-    for (; converted < ready; ++converted) {
-      kernels.luma(source.row(converted), lumaSource(converted), source.width);
-      if (temporalOn) kernels.luma(history.row(converted), lumaHistory(converted), source.width);
+    // A band's rows in memory order, upwards also in bottom-up frames: the
+    // processor's prefetching follows a walk forwards.
+    for (std::int32_t n = 0; n < ready - converted; ++n) {
+      const std::int32_t y = source.pitch >= 0 ? converted + n : ready - 1 - n;
+      kernels.luma(source.row(y), lumaSource(y), source.width);
     }
+    for (std::int32_t y = converted; temporalOn && y < ready; ++y)
+      kernels.luma(history.row(y), lumaHistory(y), source.width);
+    converted = ready;
     std::int32_t final = ready;
     if (temporal) final = temporal->advance(final);
     if (spatial) final = spatial->advance(final);
