@@ -175,6 +175,18 @@ bool MediaInput::readIntoDecoder(const PacketSink& otherPacket) {
 
 // Until the range begins, packets of the other streams wait: a seek from the
 // start would read them again.
+void MediaInput::readOthersUntil(std::int64_t time, const PacketSink& otherPacket) {
+  while (av_read_frame(format_.get(), packet_.get()) >= 0) {
+    const AVRational base = format_->streams[packet_->stream_index]->time_base;
+    const std::int64_t at = packet_->dts != AV_NOPTS_VALUE ? packet_->dts : packet_->pts;
+    if (at != AV_NOPTS_VALUE && av_rescale_q(at, base, AV_TIME_BASE_Q) >= time) break;
+    if (packet_->stream_index != videoIndex_) passOn(otherPacket);
+    av_packet_unref(packet_.get());
+  }
+  av_packet_unref(packet_.get());
+  takeLibraryError();
+}
+
 void MediaInput::passOn(const PacketSink& otherPacket) {
   if (settling_) {
     early_.push_back(newPacket());

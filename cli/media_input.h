@@ -54,6 +54,11 @@ class MediaInput {
   // The range has begun: the other streams' packets held since the seek go
   // to `otherPacket` now.
   void settled(const PacketSink& otherPacket);
+  // Once the frames are all decoded that are needed: reads on to the first
+  // packet of any stream at or past `time` (AV_TIME_BASE units), passing the
+  // other streams' packets on, so that they do not depend on how far ahead
+  // decoding happened to read. Damage there is not the range's.
+  void readOthersUntil(std::int64_t time, const PacketSink& otherPacket);
 
  private:
   void openDecoder(int threads);

@@ -30,6 +30,8 @@ class TimeRange {
   // A packet of another stream, its timestamps moved with the video's;
   // false when it lies outside the range.
   bool takePacket(AVPacket& packet, AVRational base) const;
+  // Where the other streams end (AV_TIME_BASE units), when the range ends.
+  std::optional<std::int64_t> packetEnd() const { return packetEnd_; }
   std::int64_t shifted(std::int64_t timestamp, AVRational base) const;
 
   // The length of the range in microseconds, when it has one.

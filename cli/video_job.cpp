@@ -67,6 +67,10 @@ struct FrameInFlight {
 // takes memory.
 constexpr std::size_t framesInFlight = 6;
 
+// How far past the range's end the decoder may have read, with all its
+// threads, in AV_TIME_BASE units: the other streams are read this far too.
+constexpr std::int64_t readAheadAllowance = 2 * AV_TIME_BASE;
+
 class VideoJob {
  public:
   explicit VideoJob(const Options& options)
@@ -159,6 +163,9 @@ class VideoJob {
       return true;
     }
     ended_ = true;
+    if (const std::optional<std::int64_t> end = range_.packetEnd()) {
+      input_.readOthersUntil(*end + readAheadAllowance, hold);
+    }
     std::swap(frame.others, trailing_);
     return false;
   }

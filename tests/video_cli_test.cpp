@@ -628,6 +628,8 @@ TEST_F(VideoCliTest, ThreadsChangeNoPacketOfTheOutput) {
       {clips()["noisy.mkv"], {"--lossless"}},       // RGB, audio and subtitles
       {clips()["plain.mp4"], {"--codec", "ffv1"}},  // 4:2:0 there and back, AAC
       {clips()["chapters.mkv"], {"--codec", "ffv1", "--start", "0.1"}},  // PCM, from a seek
+      {clips()["chapters.mkv"], {"--codec", "ffv1", "--start", "0.1", "--frames", "4"}},
+      {clips()["plain.mp4"], {"--codec", "ffv1", "--duration", "0.3"}},
       {clips()["yuv444.mkv"], {"--codec", "ffv1", "--reference", clips()["clean.mkv"]}},
   };
   for (const Case& c : cases) {
