@@ -1,6 +1,5 @@
 #include "frei0r/denoiser_plugin.h"
 
-#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -11,6 +10,15 @@ namespace {
 
 constexpr Pixel32 alphaMask = 0xFF000000u;
 
+// The input's alpha into a denoised row. Eight pixels at a time where the
+// processor can: this runs over every pixel of every frame.
+__attribute__((target_clones("avx2", "default"))) void keepAlpha(Pixel32* __restrict denoised,
+                                                                 const Pixel32* __restrict original,
+                                                                 std::int32_t width) {
+  for (std::int32_t x = 0; x < width; ++x)
+    denoised[x] = (denoised[x] & ~alphaMask) | (original[x] & alphaMask);
+}
+
 // Gives each finished output row its input row's alpha. Rows are counted as
 // the frame procedure counts them, in the frames as it sees them.
 class AlphaRestorer final : public FinishedRows {
@@ -20,10 +28,7 @@ class AlphaRestorer final : public FinishedRows {
     for (std::int32_t y = first; y < first + count; ++y) {
       const Pixel32* original = in_.row(y);
       Pixel32* denoised = out_.row(y);
-      std::transform(denoised, denoised + out_.width, original, denoised,
-                     [](Pixel32 colour, Pixel32 input) {
-                       return (colour & ~alphaMask) | (input & alphaMask);
-                     });
+      keepAlpha(denoised, original, out_.width);
     }
   }
 
