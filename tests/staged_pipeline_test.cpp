@@ -150,32 +150,42 @@ TEST(StagedPipelineTest, AFailureInAnyStageEndsEveryStageAndIsRethrown) {
 }
 
 // A slow last stage has a queue of items waiting when the first stage fails:
-// it leaves them, rather than working through them before it stops.
+// it leaves them, rather than working through them before it stops. The last
+// stage holds its first item until well after the failure, so the stop has
+// come before it could take the next one, however slowly the threads run.
 TEST(StagedPipelineTest, AStoppedStageLeavesTheItemsThatWaitForIt) {
   constexpr std::size_t poolSize = 8;
   std::deque<Item> storage(poolSize);
   std::vector<Item*> pool;
   for (Item& item : storage) pool.push_back(&item);
   int next = 0;
-  std::atomic<bool> failed{false};
-  std::atomic<int> startedAfterFailure{0};
+  std::promise<void> failing;
+  std::shared_future<void> failed = failing.get_future().share();
+  std::atomic<int> startedAfterFirst{0};
+  bool first = true;
   const FillStage<Item> fill = [&](Item& item) {
     item.number = next++;
     return true;
   };
   const std::vector<WorkStage<Item>> stages = {
       [&](Item& item) {
-        if (item.number < static_cast<int>(poolSize)) return;
-        failed = true;
+        // The last item the pool holds without recycling: the others wait behind the first.
+        if (item.number < static_cast<int>(poolSize) - 1) return;
+        failing.set_value();
         throw std::runtime_error("failed");
       },
       [&](Item&) {
-        if (failed) ++startedAfterFailure;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (!first) {
+          ++startedAfterFirst;
+          return;
+        }
+        first = false;
+        failed.wait();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
       },
   };
   EXPECT_THROW(runStagesOverlapped(pool, fill, stages), std::runtime_error);
-  EXPECT_LE(startedAfterFailure, 1);  // at most one that began as the failure came
+  EXPECT_EQ(startedAfterFirst, 0);
 }
 
 TEST(StagedPipelineTest, TheFailureThatStopsTheOthersIsReportedNotWhatFollows) {
