@@ -25,17 +25,20 @@ NATIVE_PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmar
 build_native() {
   local root="$1"
   ensure_packages "${NATIVE_PACKAGES[@]}"
-  cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  configure_preset "$root" native
   cmake --build "$root/build" -j "$(nproc)"
+}
+
+# configure_preset ROOT NAME: configures the tree of CMakePresets.json's preset
+# NAME, from the root whatever the caller's folder.
+configure_preset() {
+  (cd "$1" && cmake --preset "$2" -S "$1" >/dev/null)
 }
 
 # The same tree with AddressSanitizer and UndefinedBehaviorSanitizer, in build-sanitize.
 build_sanitized() {
   local root="$1"
-  local flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-  cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-    -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+  configure_preset "$root" sanitize
   cmake --build "$root/build-sanitize" -j "$(nproc)" >/dev/null
 }
 
@@ -57,8 +60,5 @@ configure_windows() {
   local root="$1"
   local native_cli="$root/build/cli/tavik-denoise"
   [ -x "$native_cli" ] || build_native "$root"
-  cmake -S "$root" -B "$root/build-windows" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
-    -DCMAKE_CROSSCOMPILING_EMULATOR=wine \
-    -DTAVIK_NATIVE_CLI="$native_cli" >/dev/null
+  configure_preset "$root" windows
 }
