@@ -22,6 +22,7 @@ extern "C" {
 #include "cli/options.h"
 #include "cli/raw_job.h"
 #include "cli/video_job.h"
+#include "engine/kernels.h"
 
 namespace {
 
@@ -107,6 +108,8 @@ int main(int argc, char** argv) {
     printVersion();
     return 0;
   }
+  const std::string refusedKernels = kernelChoiceError();
+  if (!refusedKernels.empty()) return fail(refusedKernels.c_str(), exitUsageError);
   if (options.outputDir.empty()) return denoiseOne(options);
   int worst = 0;
   status = reported([&] { worst = denoiseIntoFolder(options, denoiseOne); });

@@ -1,6 +1,4 @@
 #include <cstdlib>
-#include <cstring>
-#include <initializer_list>
 
 #include "engine/kernels.h"
 
@@ -14,35 +12,75 @@ const EngineKernels scalarKernels{"scalar",          lumaRowScalar,       tempor
                                   temporalRowScalar, spatialBlocksScalar, spatialRowScalar,
                                   exponentialsScalar};
 
-const EngineKernels* chooseKernels() {
-  const char* forced = std::getenv("TAVIK_KERNELS");
-  if (forced && std::strcmp(forced, "scalar") == 0) return &scalarKernels;
-  if (forced && std::strcmp(forced, "sse2") == 0 && kernelsFor(KernelSet::sse2))
-    return kernelsFor(KernelSet::sse2);
-  for (KernelSet set : {KernelSet::avx2, KernelSet::sse2}) {
-    if (const EngineKernels* kernels = kernelsFor(set)) return kernels;
+const EngineKernels* scalarHere() { return &scalarKernels; }
+
+// Every set this build knows, slowest first. Each check gives the set, or null
+// when this processor lacks its instructions. A new set is one row here.
+struct KernelSetRow {
+  const char* name;
+  const EngineKernels* (*here)();
+};
+
+const KernelSetRow kernelSetTable[] = {
+    {"scalar", scalarHere},
+#ifdef TAVIK_X86_KERNELS
+    {"sse2", sse2Kernels},
+    {"avx2", avx2Kernels},
+#endif
+};
+
+std::vector<const EngineKernels*> findSetsHere() {
+  std::vector<const EngineKernels*> sets;
+  for (const KernelSetRow& row : kernelSetTable) {
+    if (const EngineKernels* kernels = row.here()) sets.push_back(kernels);
   }
-  return &scalarKernels;
+  return sets;
+}
+
+std::string tableNames() {
+  std::string names;
+  for (const KernelSetRow& row : kernelSetTable)
+    names += (names.empty() ? "" : ", ") + std::string(row.name);
+  return names;
+}
+
+// An empty value counts as unset, as a cleared variable would.
+const char* forcedName() {
+  const char* name = std::getenv("TAVIK_KERNELS");
+  return name != nullptr && *name != '\0' ? name : nullptr;
+}
+
+const EngineKernels* chooseKernels() {
+  const char* forced = forcedName();
+  if (forced != nullptr) {
+    if (const EngineKernels* kernels = kernelSetNamed(forced)) return kernels;
+  }
+  return kernelSetsHere().back();
 }
 
 }  // namespace
 
-const EngineKernels* kernelsFor(KernelSet set) {
-  switch (set) {
-    case KernelSet::scalar:
-      return &scalarKernels;
-#ifdef TAVIK_X86_KERNELS
-    case KernelSet::sse2:
-      return sse2Kernels();
-    case KernelSet::avx2:
-      return avx2Kernels();
-#else
-    case KernelSet::sse2:
-    case KernelSet::avx2:
-      return nullptr;
-#endif
+const std::vector<const EngineKernels*>& kernelSetsHere() {
+  static const std::vector<const EngineKernels*> sets = findSetsHere();
+  return sets;
+}
+
+const EngineKernels* kernelSetNamed(const std::string& name) {
+  for (const KernelSetRow& row : kernelSetTable) {
+    if (name == row.name) return row.here();
   }
   return nullptr;
+}
+
+std::string kernelChoiceError() {
+  const char* forced = forcedName();
+  if (forced == nullptr || kernelSetNamed(forced) != nullptr) return {};
+  const std::string quoted = "TAVIK_KERNELS=" + std::string(forced) + ": ";
+  for (const KernelSetRow& row : kernelSetTable) {
+    if (row.name == std::string(forced))
+      return quoted + "this processor lacks the " + row.name + " kernels";
+  }
+  return quoted + "no such kernel set (there are " + tableNames() + ")";
 }
 
 const EngineKernels& activeKernels() {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine/frame_view.h"
 
@@ -61,13 +63,22 @@ struct EngineKernels {
 TemporalRow withoutFirst(const TemporalRow& row, std::int32_t squares);
 SpatialRow withoutFirst(const SpatialRow& row, std::int32_t windows);
 
-enum class KernelSet { scalar, sse2, avx2 };
+// The sets this build and this processor have, from the table of sets in
+// engine/kernel_dispatch.cpp: scalar first, the fastest last.
+const std::vector<const EngineKernels*>& kernelSetsHere();
 
-// The set, or null when this build or this processor lacks it.
-const EngineKernels* kernelsFor(KernelSet set);
+// The set of that name, or null when the table has none or this processor
+// lacks it.
+const EngineKernels* kernelSetNamed(const std::string& name);
 
-// The fastest set here; TAVIK_KERNELS=scalar (or sse2) in the environment, or
-// a build with TAVIK_SCALAR_KERNELS, holds it down. Chosen once per process.
+// Why the set TAVIK_KERNELS names in the environment cannot be used, as one
+// line; empty when it can or the variable is unset or empty. Front ends that can refuse
+// to run check this before their first frame.
+std::string kernelChoiceError();
+
+// The set TAVIK_KERNELS names, else the fastest here (the scalar one in a
+// build with TAVIK_SCALAR_KERNELS). A refused name gives the fastest: hosts
+// that cannot show an error still get the same bytes. Chosen once per process.
 const EngineKernels& activeKernels();
 
 // The plain formulations, which the others are tested against.

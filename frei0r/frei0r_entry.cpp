@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <exception>
 #include <mutex>
+#include <string>
 
+#include "engine/kernels.h"
 #include "frei0r/denoiser_plugin.h"
 #include "frei0r/frei0r_api.h"
 #include "frei0r/plugin_parameters.h"
@@ -80,7 +82,14 @@ void f0r_get_param_info(f0r_param_info_t* info, int index) {
 
 f0r_instance_t f0r_construct(unsigned int width, unsigned int height) {
   PluginInstance* created = nullptr;
-  guarded([&] { created = new PluginInstance(width, height); });
+  guarded([&] {
+    const std::string refusedKernels = kernelChoiceError();
+    if (refusedKernels.empty()) {
+      created = new PluginInstance(width, height);
+    } else {
+      report(refusedKernels.c_str());
+    }
+  });
   return created;
 }
 

@@ -92,9 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const int frames = data.ConsumeIntegralInRange<int>(1, 4);
   GuardedFrame source(width, height, spare, bottomUp);
   GuardedFrame destination(width, height, spare, bottomUp);
-  const EngineKernels* kernels =
-      kernelsFor(data.PickValueInArray({KernelSet::scalar, KernelSet::sse2, KernelSet::avx2}));
-  if (kernels == nullptr) kernels = &activeKernels();
+  const std::vector<const EngineKernels*>& sets = kernelSetsHere();
+  const EngineKernels* kernels = sets[data.ConsumeIntegralInRange<std::size_t>(0, sets.size() - 1)];
   ReferenceModel model(width, height);
   DenoiserInstance instance{};
   initInstance(instance);

@@ -75,9 +75,7 @@ std::vector<double> intensities(std::mt19937_64& random) {
 
 int run(const Options& options) {
   std::vector<Tally> sets;
-  for (KernelSet set : {KernelSet::scalar, KernelSet::sse2, KernelSet::avx2}) {
-    if (const EngineKernels* kernels = kernelsFor(set)) sets.push_back({kernels});
-  }
+  for (const EngineKernels* kernels : kernelSetsHere()) sets.push_back({kernels});
   std::mt19937_64 random(options.seed);
   std::uint64_t disagreements = 0, values = 0;
   std::vector<double> x;

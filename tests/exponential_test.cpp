@@ -99,9 +99,7 @@ TEST(ExponentialTest, HardPlacesEqualTheOracleOnEveryPath) {
     ASSERT_TRUE(sameResult(exponential(v), oracleExponential(v))) << std::hexfloat << v;
     ASSERT_TRUE(sameResult(exponentialExact(v), oracleExponential(v))) << std::hexfloat << v;
   }
-  for (KernelSet set : {KernelSet::scalar, KernelSet::sse2, KernelSet::avx2}) {
-    const EngineKernels* kernels = kernelsFor(set);
-    if (!kernels) continue;
+  for (const EngineKernels* kernels : kernelSetsHere()) {
     std::vector<double> first(x.size()), second(x.size());
     kernels->exponentials(x.data(), first.data(), second.data(),
                           static_cast<std::int32_t>(x.size()));
@@ -119,9 +117,7 @@ TEST(ExponentialTest, UndecidedArgumentsTakeTheExactEvaluation) {
     double quick = 0;
     EXPECT_FALSE(exponentialQuick(v, &quick)) << std::hexfloat << v;
   }
-  for (KernelSet set : {KernelSet::scalar, KernelSet::sse2, KernelSet::avx2}) {
-    const EngineKernels* kernels = kernelsFor(set);
-    if (!kernels) continue;
+  for (const EngineKernels* kernels : kernelSetsHere()) {
     double first[std::size(undecided)], second[std::size(undecided)];
     EXPECT_GE(kernels->exponentials(undecided, first, second, std::size(undecided)),
               static_cast<std::int32_t>(std::size(undecided)))

@@ -149,7 +149,7 @@ void compareSequence(const EngineKernels& kernels, std::uint32_t seed, const Seq
     fillFrame(random, source);
     const std::vector<Pixel32> input = source.memory();
     processFrame(reference.instance(), source.view(), expected.view().firstRow,
-                 *kernelsFor(KernelSet::scalar));
+                 *kernelSetNamed("scalar"));
     processFrame(tested.instance(), source.view(), actual.view().firstRow, kernels);
     ASSERT_EQ(actual.memory(), expected.memory()) << "frame " << frame;
     ASSERT_EQ(std::memcmp(tested.history(), reference.history(), frameBytes), 0)
@@ -161,10 +161,8 @@ void compareSequence(const EngineKernels& kernels, std::uint32_t seed, const Seq
 
 std::vector<const EngineKernels*> vectorSets() {
   std::vector<const EngineKernels*> sets;
-  for (KernelSet set : {KernelSet::sse2, KernelSet::avx2}) {
-    if (const EngineKernels* kernels = kernelsFor(set)) sets.push_back(kernels);
-  }
-  return sets;
+  const std::vector<const EngineKernels*>& here = kernelSetsHere();
+  return {here.begin() + 1, here.end()};
 }
 
 std::uint32_t firstSeed() {
