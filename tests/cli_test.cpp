@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <random>
 
@@ -76,6 +77,37 @@ TEST_F(CliTest, BadInputGetsOneLineAndAnExitStatus) {
     EXPECT_NE(errors().find(c.message), std::string::npos) << shown << "-> " << errors();
     EXPECT_EQ(std::count(errors().begin(), errors().end(), '\n'), 1) << errors();
     EXPECT_FALSE(exists(out)) << shown << "left an output";
+  }
+}
+
+// A forced kernel set outside the table is refused before any output; the
+// sets of the table and an empty value run.
+TEST_F(CliTest, KernelSetIsOneOfTheTable) {
+  struct Case {
+    std::string set;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"neon", 2, "TAVIK_KERNELS=neon: no such kernel set (there are scalar"},
+      {"SSE2", 2, "TAVIK_KERNELS=SSE2: no such kernel set"},
+      {"scalar", 0, ""},
+      {"sse2", 0, ""},
+      {"", 0, ""},
+  };
+  const std::string in = path("in.raw");
+  const std::string out = path("out.raw");
+  writeFile(in, rawFrames(8, 8, 2));
+  for (const Case& c : cases) {
+    std::remove(out.c_str());
+    EXPECT_EQ(runShell("TAVIK_KERNELS=" + shellQuoted(c.set) + " " +
+                       commandLine(TAVIK_CLI, {"--raw", "8x8", in, out})),
+              c.status)
+        << c.set;
+    if (c.status == 0) continue;
+    EXPECT_EQ(errors().rfind("tavik-denoise: " + c.message, 0), 0u) << errors();
+    EXPECT_EQ(std::count(errors().begin(), errors().end(), '\n'), 1) << errors();
+    EXPECT_FALSE(exists(out)) << c.set << " left an output";
   }
 }
 

@@ -197,6 +197,18 @@ TEST_F(PluginCalls, OneBufferForBothFramesGivesTheSameResult) {
   destruct_(shared);
 }
 
+// The environment is read at each construction, so a refused kernel set
+// shows here in-process.
+TEST_F(PluginCalls, UnknownKernelSetRefusesConstruction) {
+  setenv("TAVIK_KERNELS", "neon", 1);
+  EXPECT_EQ(construct_(width, height), nullptr);
+  setenv("TAVIK_KERNELS", "scalar", 1);
+  f0r_instance_t instance = construct_(width, height);
+  unsetenv("TAVIK_KERNELS");
+  EXPECT_NE(instance, nullptr);
+  destruct_(instance);
+}
+
 TEST_F(PluginCalls, DefaultsAndBadValuesAreSafe) {
   EXPECT_EQ(construct_(0, height), nullptr);  // refused, without a crash
   f0r_instance_t instance = construct_(width, height);

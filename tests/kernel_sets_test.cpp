@@ -3,6 +3,7 @@
 // frame, and neither may touch a byte outside the pixels it owns.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -21,6 +22,7 @@ class GuardedBuffer {
  public:
   explicit GuardedBuffer(std::size_t bytes) : memory_(bytes + 2 * guardBytes, guard) {}
   unsigned char* data() { return memory_.data() + guardBytes; }
+  const std::vector<unsigned char>& withGuards() const { return memory_; }
   bool guardsIntact() const {
     for (std::size_t n = 0; n < guardBytes; ++n) {
       if (memory_[n] != guard || memory_[memory_.size() - 1 - n] != guard) return false;
@@ -203,6 +205,187 @@ TEST(KernelSetsTest, WideRandomSequencesMatchTheScalarKernels) {
     for (const EngineKernels* kernels : sets) {
       compareSequence(*kernels, seed, s, 5);
       if (HasFatalFailure()) return;
+    }
+  }
+}
+
+// One row kernel's output for the scalar kernel and the tested one: the same
+// random bytes before the call, guards around. Equal afterwards, guards
+// included, means the tested kernel wrote what the scalar one wrote and
+// nothing beside it.
+template <class T>
+class OutputPair {
+ public:
+  OutputPair(std::mt19937& random, std::size_t count)
+      : scalar_(count * sizeof(T)), tested_(count * sizeof(T)) {
+    for (std::size_t n = 0; n < count * sizeof(T); ++n)
+      scalar_.data()[n] = tested_.data()[n] = static_cast<unsigned char>(random());
+  }
+  T* scalar() { return reinterpret_cast<T*>(scalar_.data()); }
+  T* tested() { return reinterpret_cast<T*>(tested_.data()); }
+  bool same() const { return scalar_.withGuards() == tested_.withGuards(); }
+
+ private:
+  GuardedBuffer scalar_;
+  GuardedBuffer tested_;
+};
+
+template <class T>
+std::vector<T> randomRow(std::mt19937& random, std::size_t count) {
+  std::vector<T> row(count);
+  for (T& value : row) value = static_cast<T>(random());
+  return row;
+}
+
+// A block row as the temporal pass makes it from luma rows, so that the row
+// kernel gets the values it meets in frames.
+std::vector<std::uint32_t> temporalBlockRow(std::mt19937& random, std::int32_t halfWidth) {
+  const std::vector<std::uint8_t> luma = randomRow<std::uint8_t>(random, 8 * halfWidth);
+  const std::uint8_t* now[2] = {luma.data(), luma.data() + 2 * halfWidth};
+  const std::uint8_t* before[2] = {luma.data() + 4 * halfWidth, luma.data() + 6 * halfWidth};
+  std::vector<std::uint32_t> blocks(halfWidth);
+  temporalBlocksScalar(now, before, blocks.data(), halfWidth);
+  return blocks;
+}
+
+// Each check runs one kernel of `set` and the scalar one on the same random
+// rows of `size` (pixels, block pairs or values) and tells whether they agree.
+using RowCheck = bool (*)(const EngineKernels& set, std::mt19937& random, std::int32_t size);
+
+bool lumaAgrees(const EngineKernels& set, std::mt19937& random, std::int32_t count) {
+  const std::vector<Pixel32> pixels = randomRow<Pixel32>(random, count);
+  OutputPair<std::uint8_t> luma(random, count);
+  lumaRowScalar(pixels.data(), luma.scalar(), count);
+  set.luma(pixels.data(), luma.tested(), count);
+  return luma.same();
+}
+
+bool temporalBlocksAgree(const EngineKernels& set, std::mt19937& random, std::int32_t halfWidth) {
+  const std::vector<std::uint8_t> luma = randomRow<std::uint8_t>(random, 8 * halfWidth);
+  const std::uint8_t* now[2] = {luma.data(), luma.data() + 2 * halfWidth};
+  const std::uint8_t* before[2] = {luma.data() + 4 * halfWidth, luma.data() + 6 * halfWidth};
+  OutputPair<std::uint32_t> blocks(random, halfWidth);
+  temporalBlocksScalar(now, before, blocks.scalar(), halfWidth);
+  set.temporalBlocks(now, before, blocks.tested(), halfWidth);
+  return blocks.same();
+}
+
+bool spatialBlocksAgree(const EngineKernels& set, std::mt19937& random, std::int32_t halfWidth) {
+  const std::vector<std::uint8_t> luma = randomRow<std::uint8_t>(random, 4 * halfWidth);
+  const std::uint8_t* rows[2] = {luma.data(), luma.data() + 2 * halfWidth};
+  OutputPair<std::uint32_t> blocks(random, halfWidth);
+  spatialBlocksScalar(rows, blocks.scalar(), halfWidth);
+  set.spatialBlocks(rows, blocks.tested(), halfWidth);
+  return blocks.same();
+}
+
+bool temporalRowAgrees(const EngineKernels& set, std::mt19937& random, std::int32_t halfWidth) {
+  const std::int32_t width = 2 * halfWidth;
+  const std::vector<std::uint32_t> above = temporalBlockRow(random, halfWidth);
+  const std::vector<std::uint32_t> here = temporalBlockRow(random, halfWidth);
+  const std::vector<Pixel32> pixels = randomRow<Pixel32>(random, 4 * width);
+  const std::vector<std::uint8_t> luma = randomRow<std::uint8_t>(random, 4 * width);
+  const bool withLuma = random() % 4 != 0;  // the spatial pass follows
+  OutputPair<Pixel32> output[2] = {{random, std::size_t(width)}, {random, std::size_t(width)}};
+  OutputPair<std::uint8_t> lumaOut[2] = {{random, std::size_t(width)},
+                                         {random, std::size_t(width)}};
+  TemporalRow row{};
+  row.blocksAbove = above.data();
+  row.blocks = here.data();
+  for (int k = 0; k < 2; ++k) {
+    row.source[k] = pixels.data() + k * width;
+    row.history[k] = pixels.data() + (2 + k) * width;
+    row.lumaSource[k] = luma.data() + k * width;
+    row.lumaHistory[k] = luma.data() + (2 + k) * width;
+  }
+  row.threshold = random() % 1200;
+  row.halfWidth = halfWidth;
+  TemporalRow tested = row;
+  for (int k = 0; k < 2; ++k) {
+    row.output[k] = output[k].scalar();
+    tested.output[k] = output[k].tested();
+    row.lumaTemporal[k] = withLuma ? lumaOut[k].scalar() : nullptr;
+    tested.lumaTemporal[k] = withLuma ? lumaOut[k].tested() : nullptr;
+  }
+  temporalRowScalar(row);
+  set.temporalRow(tested);
+  return output[0].same() && output[1].same() && lumaOut[0].same() && lumaOut[1].same();
+}
+
+bool spatialRowAgrees(const EngineKernels& set, std::mt19937& random, std::int32_t halfWidth) {
+  const std::int32_t width = 2 * halfWidth;
+  // Smooth luma as well as noise: small variances take other paths.
+  const std::uint32_t lumaRange = random() % 2 == 0 ? 256 : 4;
+  std::vector<std::uint8_t> luma(4 * width);
+  for (std::uint8_t& y : luma) y = static_cast<std::uint8_t>(random() % lumaRange);
+  std::vector<std::uint32_t> blocks[2] = {std::vector<std::uint32_t>(halfWidth),
+                                          std::vector<std::uint32_t>(halfWidth)};
+  for (int b = 0; b < 2; ++b) {
+    const std::uint8_t* rows[2] = {luma.data() + 2 * b * width, luma.data() + (2 * b + 1) * width};
+    spatialBlocksScalar(rows, blocks[b].data(), halfWidth);
+  }
+  const std::vector<Pixel32> pixels = randomRow<Pixel32>(random, 4 * width);
+  OutputPair<Pixel32> output[2] = {{random, std::size_t(width)}, {random, std::size_t(width)}};
+  SpatialRow row{};
+  row.blocksAbove = blocks[0].data();
+  row.blocks = blocks[1].data();
+  for (int r = 0; r < 4; ++r) {
+    row.luma[r] = luma.data() + r * width;
+    row.input[r] = pixels.data() + r * width;
+  }
+  row.k = -1.0 / std::uniform_real_distribution<double>(0.05, 400.0)(random);
+  row.halfWidth = halfWidth;
+  SpatialRow tested = row;
+  for (int k = 0; k < 2; ++k) {
+    row.output[k] = output[k].scalar();
+    tested.output[k] = output[k].tested();
+  }
+  spatialRowScalar(row);
+  set.spatialRow(tested);
+  return output[0].same() && output[1].same();
+}
+
+// Arguments as the spatial pass makes them (variance times -1 / intensity),
+// with zero and tiny ones among them. The vector forms take four or more.
+bool exponentialsAgree(const EngineKernels& set, std::mt19937& random, std::int32_t size) {
+  const std::int32_t count = size + 4;
+  std::vector<double> x(count);
+  std::uniform_real_distribution<double> magnitude(-40.0, 16.0);
+  for (double& v : x) v = random() % 16 == 0 ? 0.0 : -std::exp(magnitude(random));
+  OutputPair<double> first(random, count), second(random, count);
+  exponentialsScalar(x.data(), first.scalar(), second.scalar(), count);
+  set.exponentials(x.data(), first.tested(), second.tested(), count);
+  return first.same() && second.same();
+}
+
+// Each row kernel of each vector set against the scalar one, on rows of odd
+// and even sizes; a failure names the set, the kernel, the size and the seed
+// that replays it (TAVIK_TEST_SEED).
+TEST(KernelSetsTest, EachRowKernelMatchesTheScalarOne) {
+  const std::vector<const EngineKernels*> sets = vectorSets();
+  if (sets.empty()) GTEST_SKIP() << "no vector kernels on this machine";
+  const struct {
+    const char* name;
+    RowCheck agrees;
+  } kernels[] = {
+      {"luma", lumaAgrees},
+      {"temporalBlocks", temporalBlocksAgree},
+      {"temporalRow", temporalRowAgrees},
+      {"spatialBlocks", spatialBlocksAgree},
+      {"spatialRow", spatialRowAgrees},
+      {"exponentials", exponentialsAgree},
+  };
+  const std::uint32_t seed0 = firstSeed();
+  for (const EngineKernels* set : sets) {
+    for (const auto& kernel : kernels) {
+      for (std::uint32_t run = 0; run < 300; ++run) {
+        const std::uint32_t seed = seed0 + run;
+        std::mt19937 random(seed);
+        const auto size = static_cast<std::int32_t>(1 + random() % (random() % 4 == 0 ? 300 : 40));
+        ASSERT_TRUE(kernel.agrees(*set, random, size))
+            << set->name << " " << kernel.name << " differs from scalar, size " << size
+            << ", TAVIK_TEST_SEED=" << seed;
+      }
     }
   }
 }
