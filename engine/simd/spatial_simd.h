@@ -14,7 +14,7 @@
 #pragma once
 
 #include "engine/kernels.h"
-#include "engine/x86/exponential_simd.h"
+#include "engine/simd/exponential_simd.h"
 
 namespace {
 
