@@ -80,8 +80,8 @@ TEST_F(CliTest, BadInputGetsOneLineAndAnExitStatus) {
   }
 }
 
-// A forced kernel set outside the table is refused before any output; the
-// sets of the table and an empty value run.
+// A forced kernel set outside the table is refused before any output; a set
+// of the table (scalar, in every build) and an empty value run.
 TEST_F(CliTest, KernelSetIsOneOfTheTable) {
   struct Case {
     std::string set;
@@ -92,7 +92,6 @@ TEST_F(CliTest, KernelSetIsOneOfTheTable) {
       {"neon", 2, "TAVIK_KERNELS=neon: no such kernel set (there are scalar"},
       {"SSE2", 2, "TAVIK_KERNELS=SSE2: no such kernel set"},
       {"scalar", 0, ""},
-      {"sse2", 0, ""},
       {"", 0, ""},
   };
   const std::string in = path("in.raw");
