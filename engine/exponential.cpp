@@ -4,26 +4,14 @@
 #include "engine/exponential.h"
 
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
+#include "engine/double_bits.h"
 #include "engine/exponential_reduction.h"
 
 namespace {
 
 using namespace exponential_reduction;
-
-std::uint64_t bitsOf(double x) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &x, sizeof bits);
-  return bits;
-}
-
-double fromBits(std::uint64_t bits) {
-  double x;
-  std::memcpy(&x, &bits, sizeof x);
-  return x;
-}
 
 // a * b + c in two roundings; the AVX2 form fuses it into one (see
 // exponential_bound.md).

@@ -6,9 +6,9 @@
 // first precision. Every truncation is a floor, and each step's error is
 // counted in units of the last place (u = 2^-F), so the interval is proven.
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
+#include "engine/double_bits.h"
 #include "engine/exponential.h"
 #include "engine/exponential_reduction.h"
 
@@ -138,18 +138,6 @@ struct Fixed {
     return r;
   }
 };
-
-std::uint64_t bitsOf(double x) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &x, sizeof bits);
-  return bits;
-}
-
-double fromBits(std::uint64_t bits) {
-  double x;
-  std::memcpy(&x, &bits, sizeof x);
-  return x;
-}
 
 // v <= 2^53 as a double, from two halves that convert as 32-bit integers: a
 // 32-bit build would otherwise convert the 64-bit integer with x87 code.
