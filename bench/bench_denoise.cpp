@@ -2,13 +2,43 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_clip.h"
+#include "engine/frame_procedure.h"
 #include "engine/kernels.h"
-#include "instance/hosted_filter.h"
-#include "instance/picture_filter.h"
+#include "frontend/denoiser.h"
 
 namespace {
 
 enum Passes { temporalOnly, spatialOnly, bothPasses };
+
+// Frames top row first, straight to the engine.
+class TopRowFirst {
+ public:
+  TopRowFirst(std::int32_t width, std::int32_t height)
+      : geometry_{nullptr, width, height, 4 * width}, run_(width, height, 4 * width) {}
+  bool started() const { return run_.allocated(); }
+  void run(const FilterSettings& settings, const Pixel32* source, Pixel32* destination) {
+    processFrame(settings, run_.buffers(), geometry_.over(const_cast<Pixel32*>(source)),
+                 destination);
+  }
+
+ private:
+  FrameView geometry_;
+  RunBuffers run_;
+};
+
+// Pictures as the front ends hand them over, bottom row first.
+class AsFrontEnds {
+ public:
+  AsFrontEnds(std::int32_t width, std::int32_t height) { filter_.start(width, height, 4 * width); }
+  bool started() const { return filter_.running(); }
+  void run(const FilterSettings& settings, const Pixel32* source, Pixel32* destination) {
+    filter_.settings() = settings;
+    filter_.run(source, destination);
+  }
+
+ private:
+  Denoiser filter_;
+};
 
 template <class Filter>
 void runFrames(benchmark::State& state) {
@@ -17,16 +47,17 @@ void runFrames(benchmark::State& state) {
   const auto passes = static_cast<Passes>(state.range(2));
   const Clip& clip = benchClip(width, height);
   std::vector<Pixel32> destination(clip[0].size());
-  Filter filter;
-  filter.instance().temporalEnabled = passes != spatialOnly;
-  filter.instance().spatialEnabled = passes != temporalOnly;
-  if (!filter.start(width, height, 4 * width)) {
+  FilterSettings settings = defaultFilterSettings;
+  settings.temporalEnabled = passes != spatialOnly;
+  settings.spatialEnabled = passes != temporalOnly;
+  Filter filter(width, height);
+  if (!filter.started()) {
     state.SkipWithError("cannot start");
     return;
   }
   std::size_t frame = 0;
   for (auto _ : state) {
-    filter.run(const_cast<Pixel32*>(clip[frame % clip.size()].data()), destination.data());
+    filter.run(settings, clip[frame % clip.size()].data(), destination.data());
     benchmark::DoNotOptimize(destination.data());
     ++frame;
   }
@@ -38,11 +69,11 @@ void runFrames(benchmark::State& state) {
                  ", " + activeKernels().name);
 }
 
-void denoiseRun(benchmark::State& state) { runFrames<HostedFilter>(state); }
+void denoiseRun(benchmark::State& state) { runFrames<TopRowFirst>(state); }
 
 // The front ends' way: the same frames as pictures held top row first, each
 // handed to the filter bottom row first (a negative pitch), as the editor does.
-void pictureRun(benchmark::State& state) { runFrames<PictureFilter>(state); }
+void pictureRun(benchmark::State& state) { runFrames<AsFrontEnds>(state); }
 
 BENCHMARK(denoiseRun)
     ->ArgNames({"width", "height", "passes"})

@@ -2,11 +2,10 @@
 
 #include <cstring>
 
+#include "engine/frame_procedure.h"
 #include "engine/kernels.h"
 #include "engine/luma.h"
 #include "engine/temporal_pass.h"
-#include "instance/hosted_filter.h"
-#include "instance/lifecycle.h"
 
 namespace {
 
@@ -41,9 +40,8 @@ void appendArguments(const LumaPlane& luma, std::int32_t width, std::int32_t hei
 
 std::vector<std::vector<double>> floorArguments(const Clip& clip, std::int32_t width,
                                                 std::int32_t height) {
-  HostedFilter filter;
-  filter.start(width, height, 4 * width);
-  const DenoiserInstance& in = filter.instance();
+  RunBuffers run(width, height, 4 * width);
+  const WorkingBuffers& in = run.buffers();
   const FrameView geometry{nullptr, width, height, 4 * width};
   std::vector<Pixel32> stage(clip[0].size()), destination(clip[0].size());
   std::vector<std::uint8_t> lumaSource(static_cast<std::size_t>(in.lumaStride) * height),
@@ -59,9 +57,9 @@ std::vector<std::vector<double>> floorArguments(const Clip& clip, std::int32_t w
       computeLuma(source, now);
       computeLuma(history, before);
       temporalPass(source, history, geometry.over(stage.data()), now, before, &result,
-                   in.temporalThreshold, grid.data());
+                   defaultTemporalThreshold, grid.data());
       if (round == 1) appendArguments(result, width, height, arguments[f]);
-      filter.run(source.firstRow, destination.data());
+      processFrame(defaultFilterSettings, run.buffers(), source, destination.data());
     }
   }
   return arguments;

@@ -1,22 +1,20 @@
 #include "bench/frame_parts.h"
 
+#include "engine/frame_procedure.h"
 #include "engine/luma.h"
 #include "engine/spatial_pass.h"
 #include "engine/temporal_pass.h"
-#include "instance/hosted_filter.h"
-#include "instance/lifecycle.h"
 
 FrameParts::FrameParts(const Clip& clip, std::int32_t width, std::int32_t height)
     : clip_(clip), width_(width), height_(height), stride_((width + 7) & ~7) {
-  HostedFilter filter;
-  filter.start(width, height, 4 * width);
+  RunBuffers run(width, height, 4 * width);
   const std::size_t pixels = clip[0].size(), lumaBytes = static_cast<std::size_t>(stride_) * height;
   std::vector<Pixel32> destination(pixels);
   output_.resize(pixels);
   lumaScratch_.resize(lumaBytes);
   grid_.resize(pixels / 4 + 1);
   const FrameView geometry{nullptr, width, height, 4 * width};
-  const DenoiserInstance& in = filter.instance();
+  const WorkingBuffers& in = run.buffers();
   for (int round = 0; round < 2; ++round) {
     for (std::size_t f = 0; f < clip.size(); ++f) {
       if (round == 1) {
@@ -34,9 +32,10 @@ FrameParts::FrameParts(const Clip& clip, std::int32_t width, std::int32_t height
         computeLuma(geometry.over(history_.back().data()), before);
         temporalPass(geometry.over(source), geometry.over(history_.back().data()),
                      geometry.over(stage_.back().data()), now, before, &result,
-                     in.temporalThreshold, grid_.data());
+                     defaultTemporalThreshold, grid_.data());
       }
-      filter.run(const_cast<Pixel32*>(clip[f].data()), destination.data());
+      processFrame(defaultFilterSettings, run.buffers(),
+                   geometry.over(const_cast<Pixel32*>(clip[f].data())), destination.data());
     }
   }
 }

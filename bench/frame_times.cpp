@@ -12,8 +12,8 @@
 #include <functional>
 
 #include "bench/floor_work.h"
+#include "engine/frame_procedure.h"
 #include "engine/kernels.h"
-#include "instance/hosted_filter.h"
 
 namespace {
 
@@ -34,15 +34,16 @@ double bestMsPerFrame(std::size_t frames, const std::function<void(std::size_t)>
 
 int run(std::int32_t width, std::int32_t height) {
   const Clip& clip = benchClip(width, height);
-  HostedFilter filter;
-  if (!filter.start(width, height, 4 * width)) {
+  RunBuffers run(width, height, 4 * width);
+  if (!run.allocated()) {
     std::fprintf(stderr, "tavik_frame_times: the filter refused to start for %dx%d\n", width,
                  height);
     return 1;
   }
   std::vector<Pixel32> destination(clip[0].size()), history(clip[0].size());
   const double engine = bestMsPerFrame(clip.size(), [&](std::size_t f) {
-    filter.run(const_cast<Pixel32*>(clip[f].data()), destination.data());
+    const FrameView source{const_cast<Pixel32*>(clip[f].data()), width, height, 4 * width};
+    processFrame(defaultFilterSettings, run.buffers(), source, destination.data());
   });
   const std::vector<std::vector<double>> arguments = floorArguments(clip, width, height);
   std::vector<double> results(2 * arguments[0].size());

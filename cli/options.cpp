@@ -8,8 +8,8 @@
 #include <limits>
 
 #include "cli/errors.h"
-#include "instance/lifecycle.h"
-#include "ui/presets.h"
+#include "settings/frame_size_text.h"
+#include "settings/presets.h"
 
 const char* const usageLines =
     "usage: tavik-denoise INPUT OUTPUT [options]\n"
@@ -23,7 +23,8 @@ const std::string usageText =
     "first, packed) with --raw, where INPUT and OUTPUT may be '-' for standard input and\n"
     "output. Options take their value as the next argument or after '=' (--crf=20).\n"
     "filter:\n"
-    "  --preset NAME           Careful, Normal, Medium Slow Motion, Medium Fast Motion, Hard\n"
+    "  --preset NAME           " +
+    presetNames(", ") + "\n" +
     "  --threshold N           temporal threshold, 0 to 4294967295 (default 30)\n"
     "  --intensity X           spatial intensity, a number greater than 0 (default 4.0)\n"
     "  --no-temporal           switch the temporal pass off\n"
@@ -83,15 +84,6 @@ bool parseDecimal(const std::string& text, std::uint64_t limit, std::uint64_t& v
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
-std::string presetLabels() {
-  std::string labels;
-  for (const Preset& preset : presetTable) {
-    if (!labels.empty()) labels += ", ";
-    labels += preset.label;
-  }
-  return labels;
-}
-
 }  // namespace
 
 std::uint32_t parseThreshold(const std::string& text) {
@@ -117,27 +109,11 @@ double parseIntensity(const std::string& text) {
 }
 
 void parseSize(const std::string& text, std::int32_t& width, std::int32_t& height) {
-  const std::size_t x = text.find('x');
-  std::uint64_t w = 0;
-  std::uint64_t h = 0;
-  const std::uint64_t limit = std::numeric_limits<std::uint64_t>::max() / 10;
-  if (x == std::string::npos || !parseDecimal(text.substr(0, x), limit, w) ||
-      !parseDecimal(text.substr(x + 1), limit, h) || w == 0 || h == 0) {
-    throw UsageError("invalid size " + quoted(text) +
-                     ": expected WIDTHxHEIGHT, two positive integers");
-  }
-  const auto int32Max = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
-  const bool representable =
-      w <= int32Max / 4 && h <= int32Max &&
-      bufferSizes(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h),
-                  static_cast<std::int32_t>(4 * w))
-          .valid &&
-      w * h <= static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max() / 4);
-  if (!representable) {
-    throw UsageError("size " + quoted(text) + " is too large: a frame does not fit in memory");
-  }
-  width = static_cast<std::int32_t>(w);
-  height = static_cast<std::int32_t>(h);
+  const FrameSizeText size =
+      readFrameSize(text, static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max()));
+  if (!size.error.empty()) throw UsageError(size.error);
+  width = size.width;
+  height = size.height;
 }
 
 namespace {
@@ -282,16 +258,17 @@ bool parseFilterOption(const std::string& option, Arguments& arguments, FilterSe
     const std::string name = arguments.valueOf(option);
     const std::optional<Preset> preset = findPreset(name);
     if (!preset)
-      throw UsageError("unknown preset " + quoted(name) + ": expected one of " + presetLabels());
-    s = FilterSettings{true, true, preset->threshold, preset->intensity};
+      throw UsageError("unknown preset " + quoted(name) + ": expected one of " + presetNames(", "));
+    applyPreset(*preset, s);
+    s.temporalEnabled = s.spatialEnabled = 1;
   } else if (option == "--threshold") {
     s.temporalThreshold = parseThreshold(arguments.valueOf(option));
   } else if (option == "--intensity") {
     s.spatialIntensity = parseIntensity(arguments.valueOf(option));
   } else if (option == "--no-temporal") {
-    s.temporalEnabled = false;
+    s.temporalEnabled = 0;
   } else if (option == "--no-spatial") {
-    s.spatialEnabled = false;
+    s.spatialEnabled = 0;
   } else {
     return false;
   }

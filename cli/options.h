@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/filter_settings.h"
+#include "engine/filter_settings.h"
 
 struct StreamChoices {
   std::string audioCodec;         // --audio-codec: an encoder, or "copy"; empty to decide
@@ -39,7 +39,7 @@ struct Options {
   bool version = false;
   std::int32_t width = 0;  // --raw WIDTHxHEIGHT; 0 for a video file
   std::int32_t height = 0;
-  FilterSettings settings;  // starts from the filter's defaults
+  FilterSettings settings = defaultFilterSettings;
   VideoOptions video;
   bool overwrite = false;           // replace an existing OUTPUT
   bool quiet = false;               // no progress line, notices or summary

@@ -9,7 +9,7 @@
 #include "cli/errors.h"
 #include "cli/output_file.h"
 #include "cli/raw_frames.h"
-#include "instance/picture_filter.h"
+#include "frontend/denoiser.h"
 
 namespace {
 
@@ -41,8 +41,8 @@ void denoiseRawFrames(const Options& options) {
   const std::size_t pixels = static_cast<std::size_t>(options.width) * options.height;
   const std::size_t frameBytes = pixels * sizeof(Pixel32);
 
-  PictureFilter filter;
-  applySettings(options.settings, filter.instance());
+  Denoiser filter;
+  filter.settings() = options.settings;
   RawFrameReader input(options.input, frameBytes);
   // Raw frames replace an existing file, as they always have: scripts and
   // pipelines rely on it. Only video files are guarded by --overwrite.

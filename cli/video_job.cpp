@@ -21,7 +21,7 @@
 #include "cli/staged_pipeline.h"
 #include "cli/time_range.h"
 #include "cli/video_encoder.h"
-#include "instance/picture_filter.h"
+#include "frontend/denoiser.h"
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -97,7 +97,7 @@ class VideoJob {
     }
     tellPrecision(input_, output_.encoder());
     tellInterlacing(input_);
-    applySettings(options.settings, filter_.instance());
+    filter_.settings() = options.settings;
     for (std::size_t i = 0; i < (threads_ == 1 ? 1 : framesInFlight); ++i) addFrameInFlight();
     // All frames come from one allocator for one size, so they share a pitch.
     if (!filter_.start(width_, height_, frames_.front().source->linesize[0])) {
@@ -231,7 +231,7 @@ class VideoJob {
   AVRational encoderBase_ = output_.encoder().time_base;
   std::optional<QualityCheck> quality_;
   std::optional<Comparison> comparison_;
-  PictureFilter filter_;
+  Denoiser filter_;
   FrameConverter toFilter_;
   FrameConverter fromFilter_;
   std::deque<FrameInFlight> frames_;

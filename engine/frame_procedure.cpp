@@ -10,14 +10,6 @@
 
 namespace {
 
-// Rows are taken through every step in bands of this many, so that each step
-// finds its input still in the cache.
-constexpr std::int32_t bandRows = 8;
-// The stage frame and the luma planes are rings of this many rows: what a step
-// still reads lies at most a band and a few rows behind what the steps before
-// it have written.
-constexpr std::int32_t ringRows = bandRows + 8;
-
 std::size_t rowSpan(const FrameView& frame) {
   return static_cast<std::size_t>(std::abs(static_cast<std::ptrdiff_t>(frame.pitch)));
 }
@@ -33,37 +25,38 @@ FrameView ownedFrame(Pixel32* buffer, const FrameView& geometry) {
 
 }  // namespace
 
-void processFrame(DenoiserInstance& instance, const FrameView& source,
+void processFrame(const FilterSettings& settings, WorkingBuffers& buffers, const FrameView& source,
                   Pixel32* destinationFirstRow) {
-  processFrame(instance, source, destinationFirstRow, activeKernels());
+  processFrame(settings, buffers, source, destinationFirstRow, activeKernels());
 }
 
-void processFrame(DenoiserInstance& instance, const FrameView& source, Pixel32* destinationFirstRow,
-                  const EngineKernels& kernels, FinishedRows* finished) {
-  const bool temporalOn = instance.temporalEnabled != 0;
-  const bool spatialOn = instance.spatialEnabled != 0;
+void processFrame(const FilterSettings& settings, WorkingBuffers& buffers, const FrameView& source,
+                  Pixel32* destinationFirstRow, const EngineKernels& kernels,
+                  FinishedRows* finished) {
+  const bool temporalOn = settings.temporalEnabled != 0;
+  const bool spatialOn = settings.spatialEnabled != 0;
   const FrameView destination = source.over(destinationFirstRow);
-  const FrameView history = ownedFrame(instance.historyFrame, source);
-  const std::int32_t ring = source.height > ringRows ? ringRows : 0;
+  const FrameView history = ownedFrame(buffers.historyFrame, source);
+  const std::int32_t ring = std::min(source.height, ringRows);
   const auto span = static_cast<std::ptrdiff_t>(rowSpan(source));
-  const PixelRows stage(instance.stageFrame, span, ring);
-  const LumaRows lumaSource(instance.lumaSource, instance.lumaStride, ring);
-  const LumaRows lumaHistory(instance.lumaHistory, instance.lumaStride, ring);
-  const LumaRows lumaTemporal(instance.lumaTemporal, instance.lumaStride, ring);
+  const PixelRows stage(buffers.stageFrame, span, ring);
+  const LumaRows lumaSource(buffers.lumaSource, buffers.lumaStride, ring);
+  const LumaRows lumaHistory(buffers.lumaHistory, buffers.lumaStride, ring);
+  const LumaRows lumaTemporal(buffers.lumaTemporal, buffers.lumaStride, ring);
 
   std::optional<TemporalStage> temporal;
   if (temporalOn) {
     const TemporalRows rows{
         rowsOf(source), rowsOf(history), spatialOn ? stage : rowsOf(destination),
         lumaSource,     lumaHistory,     lumaTemporal};
-    temporal.emplace(source.width, source.height, rows, spatialOn, instance.temporalThreshold,
-                     instance.blockDiff, kernels);
+    temporal.emplace(source.width, source.height, rows, spatialOn, settings.temporalThreshold,
+                     buffers.blockDiff, kernels);
   }
   std::optional<SpatialStage> spatial;
   if (spatialOn) {
     spatial.emplace(source.width, source.height, temporalOn ? stage : rowsOf(source),
-                    rowsOf(destination), temporalOn ? lumaTemporal : lumaSource, instance.blockSum,
-                    instance.spatialIntensity, kernels);
+                    rowsOf(destination), temporalOn ? lumaTemporal : lumaSource, buffers.blockSum,
+                    settings.spatialIntensity, kernels);
   }
 
   // The history takes the destination's rows whole, spare bytes too, as soon

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/border.h"
+#include "engine/working_buffers.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ std::int32_t SpatialStage::advance(std::int32_t readyRows) {
 }
 
 std::uint32_t* SpatialStage::blockRow(std::int32_t i) const {
-  return blockSum_ + static_cast<std::ptrdiff_t>(i) * (width_ / 2);
+  return blockSum_ + static_cast<std::ptrdiff_t>(i % blockRingRows) * (width_ / 2);
 }
 
 void SpatialStage::computeBlocks(std::int32_t i) const {

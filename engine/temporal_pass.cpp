@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/border.h"
+#include "engine/working_buffers.h"
 
 TemporalStage::TemporalStage(std::int32_t width, std::int32_t height, const TemporalRows& rows,
                              bool writesLuma, std::uint32_t threshold, std::uint32_t* blockDiff,
@@ -23,7 +24,7 @@ std::int32_t TemporalStage::advance(std::int32_t readyRows) {
 }
 
 std::uint32_t* TemporalStage::blockRow(std::int32_t i) const {
-  return blockDiff_ + static_cast<std::ptrdiff_t>(i) * (width_ / 2);
+  return blockDiff_ + static_cast<std::ptrdiff_t>(i % blockRingRows) * (width_ / 2);
 }
 
 void TemporalStage::computeBlocks(std::int32_t i) const {

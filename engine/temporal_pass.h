@@ -9,7 +9,8 @@
 // changed by less than `threshold` in total; elsewhere and on the margin the
 // source passes through. `history` and `output` share the source's geometry.
 // When `lumaTemporal` is given (the spatial pass follows), it receives the
-// luma of the result, blended from the two input planes.
+// luma of the result, blended from the two input planes. `blockDiff` holds
+// two rows of width / 2 blocks.
 void temporalPass(const FrameView& source, const FrameView& history, const FrameView& output,
                   const LumaPlane& lumaSource, const LumaPlane& lumaHistory,
                   const LumaPlane* lumaTemporal, std::uint32_t threshold, std::uint32_t* blockDiff);

@@ -4,37 +4,33 @@
 #include <limits>
 #include <stdexcept>
 
-#include "engine/frame_procedure.h"
-
 namespace {
 
 constexpr Pixel32 alphaMask = 0xFF000000u;
 
-// The input's alpha into a denoised row. Eight pixels at a time where the
+// The input's alpha into denoised pixels. Eight pixels at a time where the
 // processor can: this runs over every pixel of every frame.
 __attribute__((target_clones("avx2", "default"))) void keepAlpha(Pixel32* __restrict denoised,
                                                                  const Pixel32* __restrict original,
-                                                                 std::int32_t width) {
-  for (std::int32_t x = 0; x < width; ++x)
+                                                                 std::size_t pixels) {
+  for (std::size_t x = 0; x < pixels; ++x)
     denoised[x] = (denoised[x] & ~alphaMask) | (original[x] & alphaMask);
 }
 
-// Gives each finished output row its input row's alpha. Rows are counted as
-// the frame procedure counts them, in the frames as it sees them.
-class AlphaRestorer final : public FinishedRows {
+// Gives each finished output row its input row's alpha.
+class AlphaRestorer final : public FinishedPictureRows {
  public:
-  AlphaRestorer(const FrameView& in, const FrameView& out) : in_(in), out_(out) {}
-  void rowsFinished(std::int32_t first, std::int32_t count) override {
-    for (std::int32_t y = first; y < first + count; ++y) {
-      const Pixel32* original = in_.row(y);
-      Pixel32* denoised = out_.row(y);
-      keepAlpha(denoised, original, out_.width);
-    }
+  AlphaRestorer(const Pixel32* in, Pixel32* out, std::int32_t width)
+      : in_(in), out_(out), width_(width) {}
+  void rowsFinished(std::int32_t top, std::int32_t count) override {
+    const std::size_t first = static_cast<std::size_t>(top) * width_;
+    keepAlpha(out_ + first, in_ + first, static_cast<std::size_t>(count) * width_);
   }
 
  private:
-  FrameView in_;
-  FrameView out_;
+  const Pixel32* in_;
+  Pixel32* out_;
+  std::int32_t width_;
 };
 
 std::int32_t dimension(unsigned value) {
@@ -62,12 +58,8 @@ void DenoiserPlugin::update(const std::uint32_t* in, std::uint32_t* out) {
     inputCopy_.assign(in, in + pixels);
     in = inputCopy_.data();
   }
-  parameters_.applyTo(filter_.instance());
-  // The run procedure's own work, called directly so that each row gets its
-  // alpha back while it is in the cache; the frame procedure only reads its
-  // source frame.
-  const FrameView source = filter_.filterView(const_cast<Pixel32*>(in));
-  const FrameView destination = filter_.filterView(out);
-  AlphaRestorer restorer(source, destination);
-  processFrame(filter_.instance(), source, destination.firstRow, activeKernels(), &restorer);
+  parameters_.applyTo(filter_.settings());
+  // Each row gets its alpha back while it is still in the cache.
+  AlphaRestorer restorer(in, out, width_);
+  filter_.run(in, out, &restorer);
 }

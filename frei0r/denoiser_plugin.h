@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "frei0r/plugin_parameters.h"
-#include "instance/picture_filter.h"
+#include "frontend/denoiser.h"
 
 class DenoiserPlugin {
  public:
@@ -23,6 +23,6 @@ class DenoiserPlugin {
   std::int32_t width_;
   std::int32_t height_;
   PluginParameters parameters_;
-  PictureFilter filter_;
+  Denoiser filter_;
   std::vector<Pixel32> inputCopy_;  // for hosts that pass one buffer as both frames
 };

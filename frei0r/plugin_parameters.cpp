@@ -4,15 +4,18 @@
 #include <optional>
 
 #include "frei0r/parameter_mapping.h"
-#include "instance/lifecycle.h"
-#include "ui/presets.h"
+#include "settings/presets.h"
 
 namespace {
 
+const std::string presetChoices = presetNames(" or ");
+const std::string presetExplanation =
+    presetChoices +
+    " (any case); sets the threshold and the intensity. Empty or 0: use those two "
+    "parameters";
+
 const f0r_param_info_t parameterTable[parameterCount] = {
-    {"preset", F0R_PARAM_STRING,
-     "Careful, Normal, Medium Slow Motion, Medium Fast Motion or Hard (any case); sets the "
-     "threshold and the intensity. Empty or 0: use those two parameters"},
+    {"preset", F0R_PARAM_STRING, presetExplanation.c_str()},
     {"temporal", F0R_PARAM_BOOL, "Blend still areas with the previous output"},
     {"spatial", F0R_PARAM_BOOL, "Smooth flat areas within the frame"},
     {"threshold", F0R_PARAM_DOUBLE,
@@ -57,9 +60,9 @@ void PluginParameters::set(int index, const void* value) {
   // Hosts set every parameter before every frame: report a bad name once.
   if (chosen != preset_ && !meansNoPreset(chosen) && !namedPreset(chosen)) {
     std::fprintf(stderr,
-                 "tavik_denoiser: unknown preset '%s' (expected Careful, Normal, Medium Slow "
-                 "Motion, Medium Fast Motion or Hard); using the threshold and intensity\n",
-                 chosen.c_str());
+                 "tavik_denoiser: unknown preset '%s' (expected %s); using the threshold and "
+                 "intensity\n",
+                 chosen.c_str(), presetChoices.c_str());
   }
   preset_ = chosen;
 }
@@ -73,14 +76,13 @@ void PluginParameters::get(int index, void* value) {
   }
 }
 
-void PluginParameters::applyTo(DenoiserInstance& instance) const {
-  instance.temporalEnabled = switchFromParameter(values_[temporalParameter]) ? 1 : 0;
-  instance.spatialEnabled = switchFromParameter(values_[spatialParameter]) ? 1 : 0;
+void PluginParameters::applyTo(FilterSettings& settings) const {
+  settings.temporalEnabled = switchFromParameter(values_[temporalParameter]) ? 1 : 0;
+  settings.spatialEnabled = switchFromParameter(values_[spatialParameter]) ? 1 : 0;
   if (const std::optional<Preset> preset = namedPreset(preset_)) {
-    instance.temporalThreshold = preset->threshold;
-    instance.spatialIntensity = preset->intensity;
+    applyPreset(*preset, settings);
   } else {
-    instance.temporalThreshold = thresholdFromParameter(values_[thresholdParameter]);
-    instance.spatialIntensity = intensityFromParameter(values_[intensityParameter]);
+    settings.temporalThreshold = thresholdFromParameter(values_[thresholdParameter]);
+    settings.spatialIntensity = intensityFromParameter(values_[intensityParameter]);
   }
 }

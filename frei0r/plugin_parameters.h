@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "engine/filter_settings.h"
 #include "frei0r/frei0r_api.h"
-#include "instance/denoiser_instance.h"
 
 enum ParameterIndex {
   presetParameter,  // first, so that a host can name just a preset
@@ -29,7 +29,7 @@ class PluginParameters {
 
   // A named preset supplies the threshold and the intensity; the switches
   // always come from their own parameters.
-  void applyTo(DenoiserInstance& instance) const;
+  void applyTo(FilterSettings& settings) const;
 
  private:
   double values_[parameterCount];  // the host's doubles; unused at presetParameter

@@ -10,8 +10,8 @@
 #include <regex>
 #include <string>
 
-#include "ui/intensity_text.h"
-#include "ui/threshold_text.h"
+#include "settings/intensity_text.h"
+#include "settings/threshold_text.h"
 
 namespace {
 

@@ -112,12 +112,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         source.at(x, y) = input[static_cast<std::size_t>(y) * width + x];
     }
     const std::vector<Pixel32> sourceMemory = source.memory;
-    instance.temporalEnabled = s.temporal;
-    instance.spatialEnabled = s.spatial;
-    instance.temporalThreshold = s.threshold;
-    instance.spatialIntensity = s.intensity;
-    processFrame(instance, {source.firstRow(), width, height, source.pitch()},
-                 destination.firstRow(), *kernels);
+    instance.settings = {s.intensity, s.threshold, static_cast<std::uint8_t>(s.temporal),
+                         static_cast<std::uint8_t>(s.spatial)};
+    processFrame(instance.settings, instance.buffers,
+                 {source.firstRow(), width, height, source.pitch()}, destination.firstRow(),
+                 *kernels);
 
     const std::vector<Pixel32> expected = model.run(input, s);
     if (source.memory != sourceMemory) std::abort();  // the source is read only

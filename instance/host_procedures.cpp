@@ -24,9 +24,11 @@ int TAVIK_CDECL denoiseStart(FilterActivation* activation, const HostFunctions*)
 
 int TAVIK_CDECL denoiseRun(const FilterActivation* activation, const HostFunctions*) {
   DenoiserInstance& instance = instanceOf(activation);
-  if (instance.historyFrame == nullptr) return 1;  // not started, or the start was refused
+  // Not started, or the start was refused.
+  if (instance.buffers.historyFrame == nullptr) return 1;
   const FrameDescription& source = *activation->source;
-  processFrame(instance, {source.firstRow, source.width, source.height, source.pitch},
+  processFrame(instance.settings, instance.buffers,
+               {source.firstRow, source.width, source.height, source.pitch},
                activation->destination->firstRow);
   return 0;
 }

@@ -1,13 +1,10 @@
-// Settings defaults and the working buffers of a run, without the host's records.
+// The record's life: defaults, a run's buffers, their release, and the copies
+// the host makes of an instance.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 #include "instance/denoiser_instance.h"
-
-constexpr double defaultSpatialIntensity = 4.0;
-constexpr std::uint32_t defaultTemporalThreshold = 30;
 
 // Default settings; every buffer field null, so an end before any start frees nothing.
 void initInstance(DenoiserInstance& instance);
@@ -25,13 +22,3 @@ void endInstance(DenoiserInstance& instance);
 // `original`, every buffer field null and lumaStride 0, so the copy owns
 // nothing of the original's and counts as never started.
 void copyInstance(const DenoiserInstance& original, void* copy);
-
-// Byte sizes of one run's buffers; `valid` is false when they cannot be represented.
-struct BufferSizes {
-  bool valid;
-  std::int32_t lumaStride;
-  std::size_t frameBytes;
-  std::size_t lumaBytes;
-  std::size_t gridBytes;
-};
-BufferSizes bufferSizes(std::int32_t width, std::int32_t height, std::int32_t pitch);

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "ui/intensity_text.h"
+#include "settings/intensity_text.h"
 
 namespace {
 
@@ -67,12 +67,13 @@ const ScriptFunction scriptFunctions[] = {
 const ScriptObject denoiserScriptObject = {nullptr, scriptFunctions, nullptr};
 
 std::string configCall(const DenoiserInstance& instance) {
-  if (!acceptableIntensity(instance.spatialIntensity)) return {};
+  if (!acceptableIntensity(instance.settings.spatialIntensity)) return {};
   // The dialog's text when it is exact, so a saved line reads as the dialog
   // shows it; it always has a point or an exponent, so the host reads a double.
-  return std::string("Config(") + flagText(instance.temporalEnabled) + "," +
-         flagText(instance.spatialEnabled) + "," + std::to_string(instance.temporalThreshold) +
-         "," + intensityText(instance.spatialIntensity) + ")";
+  return std::string("Config(") + flagText(instance.settings.temporalEnabled) + "," +
+         flagText(instance.settings.spatialEnabled) + "," +
+         std::to_string(instance.settings.temporalThreshold) + "," +
+         intensityText(instance.settings.spatialIntensity) + ")";
 }
 
 bool TAVIK_CDECL denoiseScriptString(FilterActivation* activation, const HostFunctions*,
@@ -103,8 +104,8 @@ void TAVIK_CDECL denoiseScriptConfig(void*, void* activation, const ScriptValue*
   }
   auto& instance =
       *static_cast<DenoiserInstance*>(static_cast<FilterActivation*>(activation)->instance);
-  instance.temporalEnabled = temporal;
-  instance.spatialEnabled = spatial;
-  instance.temporalThreshold = threshold;
-  instance.spatialIntensity = intensity;
+  instance.settings.temporalEnabled = temporal;
+  instance.settings.spatialEnabled = spatial;
+  instance.settings.temporalThreshold = threshold;
+  instance.settings.spatialIntensity = intensity;
 }

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <random>
 
-#include "instance/picture_filter.h"
+#include "frontend/denoiser.h"
 #include "tests/command_fixture.h"
 
 namespace {
@@ -142,10 +142,10 @@ TEST_F(CliTest, PresetThenOverridesThroughPipes) {
             0)
       << errors();
 
-  PictureFilter filter;
-  filter.instance().temporalThreshold = 400;
-  filter.instance().spatialIntensity = 20.0;
-  filter.instance().spatialEnabled = 0;
+  Denoiser filter;
+  filter.settings().temporalThreshold = 400;
+  filter.settings().spatialIntensity = 20.0;
+  filter.settings().spatialEnabled = 0;
   ASSERT_TRUE(filter.start(10, 6, 40));
   std::string expected(frames.size(), '\0');
   for (std::size_t at = 0; at < frames.size(); at += 240) {

@@ -5,7 +5,7 @@ set(tavik_engine_test_sources
   ${CMAKE_CURRENT_LIST_DIR}/lifecycle_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/luma_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/margin_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/picture_filter_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/denoiser_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reference_model.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reference_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/saved_settings_test.cpp

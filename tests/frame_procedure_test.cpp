@@ -6,7 +6,7 @@
 #include <random>
 
 #include "engine/luma.h"
-#include "instance/hosted_filter.h"
+#include "tests/editor_host.h"
 #include "tests/test_frames.h"
 
 namespace {
@@ -18,9 +18,9 @@ void fillRandom(TestFrame& frame, std::mt19937& random) {
   }
 }
 
-void setSwitches(HostedFilter& filter, bool temporal, bool spatial) {
-  filter.instance().temporalEnabled = temporal;
-  filter.instance().spatialEnabled = spatial;
+void setSwitches(EditorHost& filter, bool temporal, bool spatial) {
+  filter.instance.settings.temporalEnabled = temporal;
+  filter.instance.settings.spatialEnabled = spatial;
 }
 
 // What each switch combination leaves untouched: stage frame and its luma
@@ -38,10 +38,10 @@ TEST(FrameProcedureTest, RoutingLeavesUnusedBuffersAlone) {
     std::mt19937 random(3);
     TestFrame source(12, 10), destination(12, 10);
     fillRandom(source, random);
-    HostedFilter filter;
-    ASSERT_TRUE(filter.start(12, 10, 48));
+    EditorHost filter;
+    ASSERT_EQ(filter.start(12, 10, 48), 0);
     setSwitches(filter, c.temporal, c.spatial);
-    DenoiserInstance& in = filter.instance();
+    WorkingBuffers& in = filter.instance.buffers;
     std::memset(in.stageFrame, 0x11, 480);
     std::memset(in.lumaTemporal, 0x22, 160);
     std::memset(in.lumaHistory, 0x33, 160);
@@ -96,22 +96,22 @@ TEST(FrameProcedureTest, FinishedRowsAreFinalInOrderAndInTheHistory) {
     fillRandom(second, random);
     std::vector<Pixel32> final;
     {
-      HostedFilter reference;
-      ASSERT_TRUE(reference.start(c.width, c.height, 4 * c.width));
+      EditorHost reference;
+      ASSERT_EQ(reference.start(c.width, c.height, 4 * c.width), 0);
       setSwitches(reference, c.temporal, c.spatial);
       TestFrame out(c.width, c.height);
       reference.run(first.view().firstRow, out.view().firstRow);
       reference.run(second.view().firstRow, out.view().firstRow);
       final = out.pixels();
     }
-    HostedFilter filter;
-    ASSERT_TRUE(filter.start(c.width, c.height, 4 * c.width));
+    EditorHost filter;
+    ASSERT_EQ(filter.start(c.width, c.height, 4 * c.width), 0);
     setSwitches(filter, c.temporal, c.spatial);
     TestFrame destination(c.width, c.height);
     filter.run(first.view().firstRow, destination.view().firstRow);
-    RowRecorder recorder(destination, final, filter.instance().historyFrame);
-    processFrame(filter.instance(), second.view(), destination.view().firstRow, activeKernels(),
-                 &recorder);
+    RowRecorder recorder(destination, final, filter.instance.buffers.historyFrame);
+    processFrame(filter.instance.settings, filter.instance.buffers, second.view(),
+                 destination.view().firstRow, activeKernels(), &recorder);
     EXPECT_EQ(recorder.next(), c.height);
   }
 }
@@ -121,12 +121,13 @@ TEST(FrameProcedureTest, BothPassesOffCopiesTheSource) {
   std::mt19937 random(5);
   TestFrame source(7, 5, 4), destination(7, 5, 4);
   fillRandom(source, random);
-  HostedFilter filter;
-  ASSERT_TRUE(filter.start(7, 5, 32));
+  EditorHost filter;
+  ASSERT_EQ(filter.start(7, 5, 32), 0);
   setSwitches(filter, false, false);
   filter.run(source.view().firstRow, destination.view().firstRow);
   EXPECT_EQ(destination.pixels(), source.pixels());
-  EXPECT_EQ(std::memcmp(filter.instance().historyFrame, destination.memory().data(), 5 * 32), 0);
+  EXPECT_EQ(std::memcmp(filter.instance.buffers.historyFrame, destination.memory().data(), 5 * 32),
+            0);
 }
 
 // The history copy takes whole rows, spare bytes too; the passes only the pixels.
@@ -134,10 +135,10 @@ TEST(FrameProcedureTest, SpareBytesReachTheHistory) {
   std::mt19937 random(9);
   TestFrame source(6, 6, 8), destination(6, 6, 8, false, 0xFEEDBEEFu);
   fillRandom(source, random);
-  HostedFilter filter;
-  ASSERT_TRUE(filter.start(6, 6, 32));
+  EditorHost filter;
+  ASSERT_EQ(filter.start(6, 6, 32), 0);
   filter.run(source.view().firstRow, destination.view().firstRow);
-  const Pixel32* history = filter.instance().historyFrame;
+  const Pixel32* history = filter.instance.buffers.historyFrame;
   for (std::size_t n = 0; n < 6 * 8; ++n) {
     EXPECT_EQ(history[n], destination.memory()[n]) << n;
     if (n % 8 >= 6) {
@@ -152,10 +153,11 @@ TEST(FrameProcedureTest, BottomUpRowsGiveTheSameFrames) {
   std::mt19937 random(11);
   TestFrame upSource(21, 13, 4, false), upDestination(21, 13, 4, false);
   TestFrame downSource(21, 13, 4, true), downDestination(21, 13, 4, true);
-  HostedFilter up, down;
-  ASSERT_TRUE(up.start(21, 13, upSource.view().pitch));
-  ASSERT_TRUE(down.start(21, 13, downSource.view().pitch));
-  for (HostedFilter* f : {&up, &down}) f->instance().temporalThreshold = 400;
+  EditorHost up;
+  EditorHost down;
+  ASSERT_EQ(up.start(21, 13, upSource.view().pitch), 0);
+  ASSERT_EQ(down.start(21, 13, downSource.view().pitch), 0);
+  for (EditorHost* f : {&up, &down}) f->instance.settings.temporalThreshold = 400;
   fillRandom(upSource, random);
   for (int frame = 0; frame < 8; ++frame) {
     for (std::int32_t x = 0; x < 21; x += 3) upSource.at(x, frame % 13) ^= 0x030303u;
@@ -169,8 +171,8 @@ TEST(FrameProcedureTest, BottomUpRowsGiveTheSameFrames) {
 // The first frame of a run is compared against black.
 TEST(FrameProcedureTest, FirstFrameBlendsTowardsBlack) {
   TestFrame source(4, 4, 0, false, grey(1) | 0x00000002u), destination(4, 4);
-  HostedFilter filter;
-  ASSERT_TRUE(filter.start(4, 4, 16));
+  EditorHost filter;
+  ASSERT_EQ(filter.start(4, 4, 16), 0);
   setSwitches(filter, true, false);
   // Sixteen luma values of 1 add up to 16 < 30: weights 0.7667 and 0.2333.
   ASSERT_EQ(lumaOf(source.at(0, 0)), 1);

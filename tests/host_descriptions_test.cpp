@@ -11,9 +11,9 @@
 
 #include "frei0r/frei0r_api.h"
 #include "frei0r/parameter_mapping.h"
+#include "settings/presets.h"
 #include "tests/command_fixture.h"
 #include "tests/installed_tree.h"
-#include "ui/presets.h"
 
 namespace {
 

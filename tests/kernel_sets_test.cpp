@@ -9,7 +9,6 @@
 #include <random>
 
 #include "engine/frame_procedure.h"
-#include "instance/lifecycle.h"
 #include "tests/test_frames.h"
 
 namespace {
@@ -34,33 +33,32 @@ class GuardedBuffer {
   std::vector<unsigned char> memory_;
 };
 
-// A running instance whose buffers, sized as a start sizes them, sit between
-// guards; luma rows are filled past the pixels so that writes there show.
-class GuardedInstance {
+// A run's working buffers, sized as a start sizes them, between guards; luma
+// rows are filled past the pixels so that writes there show.
+class GuardedBuffers {
  public:
-  GuardedInstance(std::int32_t width, std::int32_t height, std::int32_t pitch)
-      : sizes_(bufferSizes(width, height, pitch)),
-        stage_(sizes_.frameBytes),
-        history_(sizes_.frameBytes),
+  GuardedBuffers(std::int32_t width, std::int32_t height, std::int32_t pitch)
+      : sizes_(workingSizes(width, height, pitch)),
+        stage_(sizes_.stageBytes),
+        history_(sizes_.historyBytes),
         lumaSource_(sizes_.lumaBytes),
         lumaHistory_(sizes_.lumaBytes),
         lumaTemporal_(sizes_.lumaBytes),
-        blockDiff_(sizes_.gridBytes),
-        blockSum_(sizes_.gridBytes) {
-    initInstance(instance_);
-    instance_.lumaStride = sizes_.lumaStride;
-    instance_.stageFrame = reinterpret_cast<Pixel32*>(stage_.data());
-    instance_.historyFrame = reinterpret_cast<Pixel32*>(history_.data());
-    instance_.lumaSource = lumaSource_.data();
-    instance_.lumaHistory = lumaHistory_.data();
-    instance_.lumaTemporal = lumaTemporal_.data();
-    instance_.blockDiff = reinterpret_cast<std::uint32_t*>(blockDiff_.data());
-    instance_.blockSum = reinterpret_cast<std::uint32_t*>(blockSum_.data());
-    std::memset(history_.data(), 0, sizes_.frameBytes);
+        blockDiff_(sizes_.blockBytes),
+        blockSum_(sizes_.blockBytes) {
+    buffers_.lumaStride = sizes_.lumaStride;
+    buffers_.stageFrame = reinterpret_cast<Pixel32*>(stage_.data());
+    buffers_.historyFrame = reinterpret_cast<Pixel32*>(history_.data());
+    buffers_.lumaSource = lumaSource_.data();
+    buffers_.lumaHistory = lumaHistory_.data();
+    buffers_.lumaTemporal = lumaTemporal_.data();
+    buffers_.blockDiff = reinterpret_cast<std::uint32_t*>(blockDiff_.data());
+    buffers_.blockSum = reinterpret_cast<std::uint32_t*>(blockSum_.data());
+    std::memset(history_.data(), 0, sizes_.historyBytes);
     for (GuardedBuffer* luma : {&lumaSource_, &lumaHistory_, &lumaTemporal_})
       std::memset(luma->data(), guard, sizes_.lumaBytes);
   }
-  DenoiserInstance& instance() { return instance_; }
+  WorkingBuffers& buffers() { return buffers_; }
   const unsigned char* history() { return history_.data(); }
 
   // Guards intact, and no luma byte past the pixels of a row written.
@@ -79,9 +77,9 @@ class GuardedInstance {
   }
 
  private:
-  BufferSizes sizes_;
+  WorkingSizes sizes_;
   GuardedBuffer stage_, history_, lumaSource_, lumaHistory_, lumaTemporal_, blockDiff_, blockSum_;
-  DenoiserInstance instance_{};
+  WorkingBuffers buffers_{};
 };
 
 struct Sequence {
@@ -118,14 +116,14 @@ void fillFrame(std::mt19937& random, TestFrame& frame) {
   }
 }
 
-void applyRandomSettings(std::mt19937& random, DenoiserInstance& instance) {
+void applyRandomSettings(std::mt19937& random, FilterSettings& settings) {
   static const std::uint32_t thresholds[] = {0, 1, 2, 30, 200, 4080, 4081, 0xFFFFFFFFu};
   static const double intensities[] = {1e-300, 0.001, 0.7, 4.0, 20.0, 1000.0, 1e9};
-  instance.temporalEnabled = random() % 4 != 0;
-  instance.spatialEnabled = random() % 4 != 0;
-  instance.temporalThreshold =
+  settings.temporalEnabled = random() % 4 != 0;
+  settings.spatialEnabled = random() % 4 != 0;
+  settings.temporalThreshold =
       random() % 3 == 0 ? static_cast<std::uint32_t>(random() % 700) : thresholds[random() % 8];
-  instance.spatialIntensity = intensities[random() % 7];
+  settings.spatialIntensity = intensities[random() % 7];
 }
 
 void compareSequence(const EngineKernels& kernels, std::uint32_t seed, const Sequence& s,
@@ -136,23 +134,16 @@ void compareSequence(const EngineKernels& kernels, std::uint32_t seed, const Seq
   TestFrame expected(s.width, s.height, s.spareBytes, s.bottomUp, 0x5A5A5A5Au);
   TestFrame actual(s.width, s.height, s.spareBytes, s.bottomUp, 0x5A5A5A5Au);
   const std::int32_t pitch = source.view().pitch;
-  GuardedInstance reference(s.width, s.height, pitch), tested(s.width, s.height, pitch);
-  const std::size_t frameBytes = bufferSizes(s.width, s.height, pitch).frameBytes;
+  GuardedBuffers reference(s.width, s.height, pitch), tested(s.width, s.height, pitch);
+  const std::size_t frameBytes = workingSizes(s.width, s.height, pitch).historyBytes;
+  FilterSettings settings = defaultFilterSettings;
   for (int frame = 0; frame < frames; ++frame) {
-    if (frame == 0 || random() % 3 == 0) {
-      applyRandomSettings(random, reference.instance());
-      const DenoiserInstance& settings = reference.instance();
-      DenoiserInstance& other = tested.instance();
-      other.temporalEnabled = settings.temporalEnabled;
-      other.spatialEnabled = settings.spatialEnabled;
-      other.temporalThreshold = settings.temporalThreshold;
-      other.spatialIntensity = settings.spatialIntensity;
-    }
+    if (frame == 0 || random() % 3 == 0) applyRandomSettings(random, settings);
     fillFrame(random, source);
     const std::vector<Pixel32> input = source.memory();
-    processFrame(reference.instance(), source.view(), expected.view().firstRow,
+    processFrame(settings, reference.buffers(), source.view(), expected.view().firstRow,
                  *kernelSetNamed("scalar"));
-    processFrame(tested.instance(), source.view(), actual.view().firstRow, kernels);
+    processFrame(settings, tested.buffers(), source.view(), actual.view().firstRow, kernels);
     ASSERT_EQ(actual.memory(), expected.memory()) << "frame " << frame;
     ASSERT_EQ(std::memcmp(tested.history(), reference.history(), frameBytes), 0)
         << "history after frame " << frame;

@@ -6,110 +6,72 @@
 #include <limits>
 #include <vector>
 
-#include "instance/host_procedures.h"
+#include "tests/editor_host.h"
 
 namespace {
 
-// A host's view of one instance: the record inside an activation record.
-struct Host {
-  DenoiserInstance instance;
-  FrameDescription destination{};
-  FrameDescription source{};
-  FilterActivation activation{};
-  std::vector<Pixel32> sourcePixels, destinationPixels;
-
-  Host() {
-    prepare();
-    denoiseInit(&activation, nullptr);
-  }
-  // A copy as the host makes one: the copy procedure fills a record that
-  // holds whatever the memory held, and the copy gets no init.
-  explicit Host(Host& original) {
-    prepare();
-    denoiseCopy(&original.activation, nullptr, &instance);
-  }
-  ~Host() { end(); }
-  void prepare() {
-    std::memset(&instance, 0xEE, sizeof instance);  // whatever the host's memory held
-    activation.instance = &instance;
-    activation.destination = &destination;
-    activation.source = &source;
-  }
-  int start(std::int32_t width, std::int32_t height, std::int32_t pitch) {
-    destination.width = width;
-    destination.height = height;
-    destination.pitch = pitch;
-    return denoiseStart(&activation, nullptr);
-  }
-  void end() { EXPECT_EQ(denoiseEnd(&activation, nullptr), 0); }
-  // One frame through the buffers of the run started for 8 x 6 frames.
-  void runFrame() {
-    sourcePixels.assign(48, 0x00405060u);
-    destinationPixels.assign(48, 0);
-    source = destination;
-    source.firstRow = sourcePixels.data();
-    destination.firstRow = destinationPixels.data();
-    ASSERT_EQ(denoiseRun(&activation, nullptr), 0);
-  }
-  bool allBuffersNull() const {
-    return !instance.lumaSource && !instance.stageFrame && !instance.lumaTemporal &&
-           !instance.historyFrame && !instance.lumaHistory && !instance.blockDiff &&
-           !instance.blockSum;
-  }
-};
-
-TEST(LifecycleTest, InitSetsDefaultsAndNullBuffers) {
-  Host host;
-  EXPECT_EQ(host.instance.spatialIntensity, 4.0);
-  EXPECT_EQ(host.instance.temporalThreshold, 30u);
-  EXPECT_EQ(host.instance.temporalEnabled, 1);
-  EXPECT_EQ(host.instance.spatialEnabled, 1);
-  EXPECT_TRUE(host.allBuffersNull());
-  EXPECT_EQ(denoiseEnd(&host.activation, nullptr), 0);  // frees nothing it did not allocate
+// One frame through the buffers of the run started for 8 x 6 frames.
+void runFrame(EditorHost& host) {
+  std::vector<Pixel32> source(48, 0x00405060u), destination(48, 0);
+  ASSERT_EQ(host.run(source.data(), destination.data()), 0);
 }
 
+TEST(LifecycleTest, InitSetsDefaultsAndNullBuffers) {
+  EditorHost host;
+  EXPECT_EQ(host.instance.settings.spatialIntensity, 4.0);
+  EXPECT_EQ(host.instance.settings.temporalThreshold, 30u);
+  EXPECT_EQ(host.instance.settings.temporalEnabled, 1);
+  EXPECT_EQ(host.instance.settings.spatialEnabled, 1);
+  EXPECT_TRUE(host.allBuffersNull());
+  EXPECT_EQ(host.end(), 0);  // frees nothing it did not allocate
+}
+
+// The history is a whole frame; the stage frame and the luma planes hold the
+// rows the banded walk still reads, the block grids two rows.
 TEST(LifecycleTest, BufferSizes) {
   struct Case {
     std::int32_t width, height, pitch;
     std::int32_t lumaStride;
-    std::size_t frameBytes, lumaBytes, gridBytes;
+    std::size_t historyBytes, stageBytes, lumaBytes, blockBytes;
   };
   const Case cases[] = {
-      {720, 480, 2880, 720, 1382400, 345600, 4 * 86400},
-      {720, 480, -2880, 720, 1382400, 345600, 4 * 86400},  // bottom-up: by the pitch's magnitude
-      {5, 3, 20, 8, 60, 24, 12},                           // 15 / 4 truncates to 3 entries
-      {1, 1, 4, 8, 4, 8, 0},
-      {8, 2, 40, 8, 80, 16, 16},
-      {9, 2, 36, 16, 72, 32, 16},
-      {0, 4, 0, 0, 0, 0, 0},
+      {720, 480, 2880, 720, 1382400, 16 * 2880, 16 * 720, 2 * 360 * 4},
+      {720, 480, -2880, 720, 1382400, 16 * 2880, 16 * 720, 2 * 360 * 4},  // by the pitch's size
+      {33, 17, 132, 40, 17 * 132, 16 * 132, 16 * 40, 2 * 16 * 4},
+      {5, 3, 20, 8, 60, 60, 24, 16},  // no taller than a ring: whole
+      {1, 1, 4, 8, 4, 4, 8, 0},
+      {9, 2, 36, 16, 72, 72, 32, 32},
+      {0, 4, 0, 0, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
-    const BufferSizes sizes = bufferSizes(c.width, c.height, c.pitch);
-    ASSERT_TRUE(sizes.valid) << c.width << "x" << c.height;
-    EXPECT_EQ(sizes.lumaStride, c.lumaStride) << c.width;
-    EXPECT_EQ(sizes.frameBytes, c.frameBytes) << c.width;
-    EXPECT_EQ(sizes.lumaBytes, c.lumaBytes) << c.width;
-    EXPECT_EQ(sizes.gridBytes, c.gridBytes) << c.width;
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    const WorkingSizes sizes = workingSizes(c.width, c.height, c.pitch);
+    ASSERT_TRUE(sizes.valid);
+    EXPECT_EQ(sizes.lumaStride, c.lumaStride);
+    EXPECT_EQ(sizes.historyBytes, c.historyBytes);
+    EXPECT_EQ(sizes.stageBytes, c.stageBytes);
+    EXPECT_EQ(sizes.lumaBytes, c.lumaBytes);
+    EXPECT_EQ(sizes.blockBytes, c.blockBytes);
   }
 }
 
 TEST(LifecycleTest, StartClearsHistoryEveryRun) {
-  Host host;
+  EditorHost host;
   ASSERT_EQ(host.start(720, 480, 2880), 0);
-  EXPECT_EQ(host.instance.lumaStride, 720);
-  const auto* history = reinterpret_cast<const unsigned char*>(host.instance.historyFrame);
+  EXPECT_EQ(host.instance.buffers.lumaStride, 720);
+  const auto* history = reinterpret_cast<const unsigned char*>(host.instance.buffers.historyFrame);
   EXPECT_TRUE(std::all_of(history, history + 1382400, [](unsigned char b) { return b == 0; }));
-  std::memset(host.instance.historyFrame, 0x42, 1382400);
-  EXPECT_EQ(denoiseEnd(&host.activation, nullptr), 0);
+  std::memset(host.instance.buffers.historyFrame, 0x42, 1382400);
+  EXPECT_EQ(host.end(), 0);
   EXPECT_TRUE(host.allBuffersNull());
-  EXPECT_EQ(host.instance.lumaStride, 720);  // kept after the end
-  EXPECT_EQ(denoiseEnd(&host.activation, nullptr), 0);
+  EXPECT_EQ(host.instance.buffers.lumaStride, 720);  // kept after the end
+  EXPECT_EQ(host.end(), 0);
   EXPECT_TRUE(host.allBuffersNull());
 
   ASSERT_EQ(host.start(16, 4, -64), 0);
-  history = reinterpret_cast<const unsigned char*>(host.instance.historyFrame);
+  history = reinterpret_cast<const unsigned char*>(host.instance.buffers.historyFrame);
   EXPECT_TRUE(std::all_of(history, history + 256, [](unsigned char b) { return b == 0; }));
-  EXPECT_EQ(host.instance.lumaStride, 16);
+  EXPECT_EQ(host.instance.buffers.lumaStride, 16);
 }
 
 // Sizes whose products do not fit, or rows that would overlap, are refused,
@@ -127,7 +89,7 @@ TEST(LifecycleTest, StartRefusesWhatCannotBeAllocated) {
       {16, 4, 32},  // pitch shorter than a row
   };
   for (const Case& c : cases) {
-    Host host;
+    EditorHost host;
     EXPECT_NE(host.start(c.width, c.height, c.pitch), 0)
         << c.width << "x" << c.height << " pitch " << c.pitch;
     EXPECT_TRUE(host.allBuffersNull());
@@ -137,21 +99,21 @@ TEST(LifecycleTest, StartRefusesWhatCannotBeAllocated) {
 // Every byte of a copy is written: the settings, and zeros where the
 // original holds its buffers, whether the original runs or not.
 TEST(LifecycleTest, CopyHoldsTheSettingsAndNothingOfTheRun) {
-  Host original;
-  original.instance.spatialIntensity = 0.1;
-  original.instance.temporalThreshold = 4000000000u;
-  original.instance.temporalEnabled = 0;
+  EditorHost original;
+  original.instance.settings.spatialIntensity = 0.1;
+  original.instance.settings.temporalThreshold = 4000000000u;
+  original.instance.settings.temporalEnabled = 0;
   DenoiserInstance expected;
   std::memset(&expected, 0, sizeof expected);
-  expected.spatialIntensity = 0.1;
-  expected.temporalThreshold = 4000000000u;
-  expected.temporalEnabled = 0;
-  expected.spatialEnabled = 1;
+  expected.settings.spatialIntensity = 0.1;
+  expected.settings.temporalThreshold = 4000000000u;
+  expected.settings.temporalEnabled = 0;
+  expected.settings.spatialEnabled = 1;
   for (const bool running : {false, true}) {
     if (running) {
       ASSERT_EQ(original.start(8, 6, 32), 0);
     }
-    Host copy(original);
+    EditorHost copy(original);
     EXPECT_EQ(std::memcmp(&copy.instance, &expected, sizeof expected), 0) << "running " << running;
   }
 }
@@ -161,40 +123,40 @@ TEST(LifecycleTest, CopyHoldsTheSettingsAndNothingOfTheRun) {
 TEST(LifecycleTest, HostCopySequences) {
   {
     SCOPED_TRACE("the filter list opens while the display runs the filter");
-    Host original;
+    EditorHost original;
     ASSERT_EQ(original.start(8, 6, 32), 0);
-    original.runFrame();
-    Host copy(original);
+    runFrame(original);
+    EditorHost copy(original);
     original.end();
     ASSERT_EQ(copy.start(8, 6, 32), 0);
-    copy.runFrame();
+    runFrame(copy);
   }
   {
     SCOPED_TRACE("copied while stopped, then both run");
-    Host original;
-    Host copy(original);
+    EditorHost original;
+    EditorHost copy(original);
     ASSERT_EQ(original.start(8, 6, 32), 0);
     ASSERT_EQ(copy.start(8, 6, 32), 0);
-    EXPECT_NE(copy.instance.historyFrame, original.instance.historyFrame);
-    original.runFrame();
-    copy.runFrame();
+    EXPECT_NE(copy.instance.buffers.historyFrame, original.instance.buffers.historyFrame);
+    runFrame(original);
+    runFrame(copy);
   }
   {
     SCOPED_TRACE("a copy of a running copy");
-    Host original;
-    Host first(original);
+    EditorHost original;
+    EditorHost first(original);
     ASSERT_EQ(first.start(8, 6, 32), 0);
-    Host second(first);
+    EditorHost second(first);
     first.end();
     ASSERT_EQ(second.start(8, 6, 32), 0);
-    second.runFrame();
+    runFrame(second);
     second.end();
     second.end();
     EXPECT_TRUE(second.allBuffersNull());
   }
   {
     SCOPED_TRACE("a record the host zeroed, never initialised");
-    Host zeroed;
+    EditorHost zeroed;
     std::memset(&zeroed.instance, 0, sizeof zeroed.instance);
     ASSERT_EQ(zeroed.start(8, 6, 32), 0);
     zeroed.end();

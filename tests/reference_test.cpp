@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "instance/hosted_filter.h"
+#include "tests/editor_host.h"
 #include "tests/reference_model.h"
 #include "tests/test_frames.h"
 
@@ -51,11 +51,9 @@ ModelSettings randomSettings(std::mt19937& random) {
   return s;
 }
 
-void applySettings(const ModelSettings& s, DenoiserInstance& instance) {
-  instance.temporalEnabled = s.temporal;
-  instance.spatialEnabled = s.spatial;
-  instance.temporalThreshold = s.threshold;
-  instance.spatialIntensity = s.intensity;
+FilterSettings filterSettings(const ModelSettings& s) {
+  return {s.intensity, s.threshold, static_cast<std::uint8_t>(s.temporal),
+          static_cast<std::uint8_t>(s.spatial)};
 }
 
 void checkSequence(std::uint32_t seed, const Sequence& sequence, int frames) {
@@ -68,8 +66,8 @@ void checkSequence(std::uint32_t seed, const Sequence& sequence, int frames) {
   TestFrame destination(sequence.width, sequence.height, sequence.spareBytes, sequence.bottomUp,
                         guard);
   ReferenceModel model(sequence.width, sequence.height);
-  HostedFilter filter;
-  ASSERT_TRUE(filter.start(sequence.width, sequence.height, source.view().pitch));
+  EditorHost filter;
+  ASSERT_EQ(filter.start(sequence.width, sequence.height, source.view().pitch), 0);
 
   std::vector<Pixel32> base(static_cast<std::size_t>(sequence.width) * sequence.height);
   for (Pixel32& p : base) p = static_cast<Pixel32>(random());
@@ -78,8 +76,8 @@ void checkSequence(std::uint32_t seed, const Sequence& sequence, int frames) {
     if (random() % 5 == 0) settings = randomSettings(random);
     const std::vector<Pixel32> input = randomFrame(random, base, frame);
     source.setPixels(input);
-    applySettings(settings, filter.instance());
-    filter.run(source.view().firstRow, destination.view().firstRow);
+    filter.instance.settings = filterSettings(settings);
+    ASSERT_EQ(filter.run(source.view().firstRow, destination.view().firstRow), 0);
     const std::vector<Pixel32> expected = model.run(input, settings);
     ASSERT_EQ(destination.pixels(), expected) << "frame " << frame;
   }

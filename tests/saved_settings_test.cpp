@@ -24,14 +24,14 @@ struct Instance {
   explicit Instance(const Settings& settings) {
     activation.instance = &record;
     denoiseInit(&activation, nullptr);
-    record.temporalEnabled = settings.temporal;
-    record.spatialEnabled = settings.spatial;
-    record.temporalThreshold = settings.threshold;
-    record.spatialIntensity = settings.intensity;
+    record.settings.temporalEnabled = settings.temporal;
+    record.settings.spatialEnabled = settings.spatial;
+    record.settings.temporalThreshold = settings.threshold;
+    record.settings.spatialIntensity = settings.intensity;
   }
   Settings settings() const {
-    return {record.temporalEnabled, record.spatialEnabled, record.temporalThreshold,
-            record.spatialIntensity};
+    return {record.settings.temporalEnabled, record.settings.spatialEnabled,
+            record.settings.temporalThreshold, record.settings.spatialIntensity};
   }
   void config(const std::vector<ScriptValue>& arguments) {
     denoiseScriptConfig(nullptr, &activation, arguments.data(), static_cast<int>(arguments.size()));
@@ -109,7 +109,7 @@ TEST(SavedSettingsTest, ScriptStringWritesWholeLinesOnly) {
   EXPECT_STREQ(buffer, "Config(1,1,30,4.00)");
   for (double bad : {0.0, -1.0, std::numeric_limits<double>::infinity(),
                      std::numeric_limits<double>::quiet_NaN()}) {
-    instance.record.spatialIntensity = bad;
+    instance.record.settings.spatialIntensity = bad;
     EXPECT_FALSE(denoiseScriptString(&instance.activation, nullptr, buffer, sizeof buffer)) << bad;
   }
 }

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "instance/denoiser_instance.h"
+#include "settings/intensity_text.h"
+#include "settings/presets.h"
+#include "settings/threshold_text.h"
 #include "ui/dialog_resources.h"
-#include "ui/intensity_text.h"
-#include "ui/presets.h"
-#include "ui/threshold_text.h"
 #include "ui/web_page.h"
 
 std::uint8_t presetsReady = 0;
@@ -58,11 +58,12 @@ void fillPresetList(HWND dialog) {
 void openDialog(HWND dialog, DenoiserInstance* instance) {
   SetWindowLongA(dialog, DWL_USER, reinterpret_cast<LONG>(instance));
   fillPresetList(dialog);
-  CheckDlgButton(dialog, SPATIAL_BOX, instance->spatialEnabled != 0 ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(dialog, SPATIAL_BOX,
+                 instance->settings.spatialEnabled != 0 ? BST_CHECKED : BST_UNCHECKED);
   CheckDlgButton(dialog, TEMPORAL_BOX,
-                 instance->temporalEnabled != 0 ? BST_CHECKED : BST_UNCHECKED);
-  showIntensity(dialog, instance->spatialIntensity);
-  SetDlgItemInt(dialog, THRESHOLD_FIELD, instance->temporalThreshold, FALSE);
+                 instance->settings.temporalEnabled != 0 ? BST_CHECKED : BST_UNCHECKED);
+  showIntensity(dialog, instance->settings.spatialIntensity);
+  SetDlgItemInt(dialog, THRESHOLD_FIELD, instance->settings.temporalThreshold, FALSE);
 }
 
 // Fills the controls from the chosen preset; the record is written only by OK.
@@ -96,10 +97,10 @@ BOOL acceptSettings(HWND dialog) {
     return FALSE;
   }
   DenoiserInstance& instance = instanceOf(dialog);
-  instance.spatialEnabled = spatial ? 1 : 0;
-  instance.temporalEnabled = temporal ? 1 : 0;
-  instance.spatialIntensity = intensity;
-  instance.temporalThreshold = threshold;
+  instance.settings.spatialEnabled = spatial ? 1 : 0;
+  instance.settings.temporalEnabled = temporal ? 1 : 0;
+  instance.settings.spatialIntensity = intensity;
+  instance.settings.temporalThreshold = threshold;
   EndDialog(dialog, 0);
   return TRUE;
 }

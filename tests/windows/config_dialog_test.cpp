@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "instance/denoiser_instance.h"
+#include "settings/presets.h"
 #include "tools/vdhost/dialog_session.h"
 #include "tools/vdhost/filter_instance.h"
 #include "tools/vdhost/filter_module.h"
 #include "ui/dialog_resources.h"
-#include "ui/presets.h"
 
 namespace {
 
@@ -357,10 +357,10 @@ std::unique_ptr<FilterModule> ConfigDialog::module_;
 std::unique_ptr<WebAddressLog> ConfigDialog::webLog_;
 
 void store(DenoiserInstance& record, const Settings& settings) {
-  record.temporalEnabled = settings.temporal ? 1 : 0;
-  record.spatialEnabled = settings.spatial ? 1 : 0;
-  record.temporalThreshold = settings.threshold;
-  record.spatialIntensity = settings.intensity;
+  record.settings.temporalEnabled = settings.temporal ? 1 : 0;
+  record.settings.spatialEnabled = settings.spatial ? 1 : 0;
+  record.settings.temporalThreshold = settings.threshold;
+  record.settings.spatialIntensity = settings.intensity;
 }
 
 TEST_P(ConfigDialog, Case) {
@@ -385,10 +385,10 @@ TEST_P(ConfigDialog, Case) {
     EXPECT_EQ(result, opening.result);
   }
   std::setlocale(LC_ALL, "C");
-  EXPECT_EQ(record.temporalEnabled, expected.temporalEnabled);
-  EXPECT_EQ(record.spatialEnabled, expected.spatialEnabled);
-  EXPECT_EQ(record.temporalThreshold, expected.temporalThreshold);
-  EXPECT_EQ(record.spatialIntensity, expected.spatialIntensity);
+  EXPECT_EQ(record.settings.temporalEnabled, expected.settings.temporalEnabled);
+  EXPECT_EQ(record.settings.spatialEnabled, expected.settings.spatialEnabled);
+  EXPECT_EQ(record.settings.temporalThreshold, expected.settings.temporalThreshold);
+  EXPECT_EQ(record.settings.spatialIntensity, expected.settings.spatialIntensity);
   EXPECT_EQ(std::memcmp(&record, &expected, sizeof expected), 0) << "other bytes changed";
 }
 

@@ -82,8 +82,8 @@ TEST_F(InstanceCopy, CopiesRenderLikeFreshInstances) {
     originalClip.run(original, 0);
     const std::unique_ptr<FilterInstance> copy = original.copy();
     const auto& record = *static_cast<const DenoiserInstance*>(copy->record());
-    EXPECT_EQ(record.historyFrame, nullptr);
-    EXPECT_EQ(record.lumaStride, 0);
+    EXPECT_EQ(record.buffers.historyFrame, nullptr);
+    EXPECT_EQ(record.buffers.lumaStride, 0);
     original.end();
     copy->start(copyClip.source, copyClip.destination);
     for (int n = 0; n < 3; ++n) EXPECT_EQ(copyClip.run(*copy, n), expected[n]) << "frame " << n;

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "host/host_interface.h"
 #include "instance/denoiser_instance.h"
-#include "module/host_interface.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "instance/hosted_filter.h"
+#include "frontend/denoiser.h"
 
 namespace {
 
@@ -35,8 +35,8 @@ std::vector<Pixel32> denoised(unsigned precision, double intensity) {
   const unsigned saved = _controlfp(0, 0);
   _controlfp(precision, _MCW_PC);
   EXPECT_EQ(_controlfp(0, 0) & _MCW_PC, precision) << "the precision control did not take";
-  HostedFilter filter;
-  filter.instance().spatialIntensity = intensity;
+  Denoiser filter;
+  filter.settings().spatialIntensity = intensity;
   filter.start(width, height, 4 * width);
   const std::size_t frame = static_cast<std::size_t>(width) * height;
   for (int f = 0; f < frames; ++f) filter.run(&source[f * frame], &output[f * frame]);

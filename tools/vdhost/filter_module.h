@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "module/host_interface.h"
+#include "host/host_interface.h"
 
 class FilterModule {
  public:

@@ -31,13 +31,9 @@ std::uint8_t* FrameBuffer::pictureRow(std::int32_t y) {
 }
 
 FrameDescription FrameBuffer::description() {
-  FrameDescription frame{};
-  frame.firstRow = reinterpret_cast<std::uint32_t*>(const_cast<std::uint8_t*>(filterRow(0)));
-  frame.bitsPerPixel = 32;
-  frame.width = width_;
-  frame.height = height_;
-  frame.pitch = layout_.descending ? -layout_.rowBytes : layout_.rowBytes;
-  frame.modulo = frame.pitch - 4 * width_;
+  FrameDescription frame =
+      describeFrame(reinterpret_cast<std::uint32_t*>(const_cast<std::uint8_t*>(filterRow(0))),
+                    width_, height_, layout_.descending ? -layout_.rowBytes : layout_.rowBytes);
   frame.size = static_cast<std::int32_t>(memory_.size() * 4);
   return frame;
 }

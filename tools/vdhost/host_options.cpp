@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "settings/frame_size_text.h"
 #include "tools/vdhost/host_error.h"
 
 const char* const hostUsage =
@@ -43,14 +44,11 @@ std::int64_t positiveNumber(const std::string& text) {
 }
 
 void parseSize(const std::string& text, HostOptions& options) {
-  const std::size_t x = text.find('x');
-  const std::int64_t width = x == std::string::npos ? -1 : positiveNumber(text.substr(0, x));
-  const std::int64_t height = x == std::string::npos ? -1 : positiveNumber(text.substr(x + 1));
-  if (width < 0 || height < 0 || width > int32Max / 4 || width * height * 4 > int32Max) {
-    throw UsageError("invalid size '" + text + "': expected WIDTHxHEIGHT, a frame of at most 2 GB");
-  }
-  options.width = static_cast<std::int32_t>(width);
-  options.height = static_cast<std::int32_t>(height);
+  // The host describes a frame's size in bytes as a 32-bit number.
+  const FrameSizeText size = readFrameSize(text, int32Max);
+  if (!size.error.empty()) throw UsageError(size.error);
+  options.width = size.width;
+  options.height = size.height;
 }
 
 // The editor's row distance: four bytes a pixel, rounded up to a multiple of 16.

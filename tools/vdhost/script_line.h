@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "module/host_interface.h"
+#include "host/host_interface.h"
 
 struct ScriptArgument {
   ScriptValue::Type type = ScriptValue::voidType;

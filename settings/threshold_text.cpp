@@ -1,4 +1,4 @@
-#include "ui/threshold_text.h"
+#include "settings/threshold_text.h"
 
 #include <limits>
 

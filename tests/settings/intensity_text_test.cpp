@@ -1,4 +1,4 @@
-#include "ui/intensity_text.h"
+#include "settings/intensity_text.h"
 
 #include <gtest/gtest.h>
 

@@ -40,6 +40,20 @@ struct FrameDescription {
   std::uint32_t flags;
 };
 
+// A 32-bit frame as the host describes it to a filter. The modulo is the
+// bytes between one row's last pixel and the next row.
+inline FrameDescription describeFrame(std::uint32_t* firstRow, std::int32_t width,
+                                      std::int32_t height, std::int32_t pitch) {
+  FrameDescription frame{};
+  frame.firstRow = firstRow;
+  frame.bitsPerPixel = 32;
+  frame.width = width;
+  frame.height = height;
+  frame.pitch = pitch;
+  frame.modulo = static_cast<std::int32_t>(pitch - std::int64_t{4} * width);
+  return frame;
+}
+
 using RegisterFilterProc = FilterDefinition*(TAVIK_CDECL*)(HostModule* module,
                                                            FilterDefinition* definition,
                                                            int recordSize);

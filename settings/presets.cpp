@@ -1,6 +1,7 @@
-#include "ui/presets.h"
+#include "settings/presets.h"
 
 #include <cctype>
+#include <iterator>
 
 namespace {
 
@@ -16,6 +17,15 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
+
+std::string presetNames(std::string_view lastSeparator) {
+  std::string names;
+  for (const Preset& preset : presetTable) {
+    if (!names.empty()) names += &preset == std::end(presetTable) - 1 ? lastSeparator : ", ";
+    names += preset.label;
+  }
+  return names;
+}
 
 std::optional<Preset> findPreset(std::string_view label) {
   for (const Preset& preset : presetTable) {

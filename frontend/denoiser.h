@@ -1,0 +1,50 @@
+// The filter as every Linux front end drives it: settings, a start for one
+// picture size, one run per picture, an end. Pictures are given top row first,
+// as FFmpeg and frei0r hosts hold them. The video editor hands a filter every
+// picture bottom row first, so each picture goes to the engine that way here
+// too: a picture then gives the same output picture in the editor and in every
+// front end, down to the margin the engine copies unchanged.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "engine/filter_settings.h"
+#include "engine/frame_view.h"
+#include "engine/working_buffers.h"
+#include "settings/presets.h"
+
+// Told of a picture's output rows as soon as they are final, while they are
+// still in the cache: rows top .. top + count - 1, bottom rows first.
+class FinishedPictureRows {
+ public:
+  virtual void rowsFinished(std::int32_t top, std::int32_t count) = 0;
+
+ protected:
+  ~FinishedPictureRows() = default;
+};
+
+class Denoiser {
+ public:
+  // The defaults until changed; change them between pictures only.
+  FilterSettings& settings() { return settings_; }
+
+  // Starts a run, with a black history, for pictures of this size whose rows
+  // lie `pitch` bytes apart; false when the sizes cannot be had.
+  bool start(std::int32_t width, std::int32_t height, std::int32_t pitch);
+  // Denoises one picture of the started size into another (not the same
+  // memory), both given by their top rows.
+  void run(const Pixel32* sourceTopRow, Pixel32* destinationTopRow,
+           FinishedPictureRows* finished = nullptr);
+  void end();
+  bool running() const { return run_.has_value(); }
+
+ private:
+  FrameView engineView(const Pixel32* topRow) const;
+
+  FilterSettings settings_ = defaultFilterSettings;
+  std::optional<RunBuffers> run_;
+  std::int32_t width_ = 0;
+  std::int32_t height_ = 0;
+  std::int32_t pitch_ = 0;
+};

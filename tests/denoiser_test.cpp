@@ -1,0 +1,89 @@
+#include "frontend/denoiser.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "tests/editor_host.h"
+#include "tests/test_frames.h"
+
+namespace {
+
+// Tells of finished rows: each must be final when told, the bottom rows first.
+class RowRecorder final : public FinishedPictureRows {
+ public:
+  RowRecorder(TestFrame& output, std::int32_t height)
+      : output_(output), next_(height), told_(static_cast<std::size_t>(output.width()) * height) {}
+  void rowsFinished(std::int32_t top, std::int32_t count) override {
+    EXPECT_GT(count, 0);
+    EXPECT_EQ(top + count, next_) << "rows told out of order";
+    next_ = top;
+    for (std::int32_t y = top; y < top + count; ++y) {
+      const Pixel32* row = output_.view().row(y);
+      std::copy(row, row + output_.width(), told_.begin() + y * output_.width());
+    }
+  }
+  // What each row held when it was told, top row first.
+  const std::vector<Pixel32>& toldPixels() const { return told_; }
+  std::int32_t next() const { return next_; }
+
+ private:
+  TestFrame& output_;
+  std::int32_t next_;
+  std::vector<Pixel32> told_;
+};
+
+// A picture held top row first gives, row for row, what the editor gives for
+// it: the host procedures run on the same picture handed over bottom row
+// first. Finished rows are told in the editor's order, each final.
+TEST(DenoiserTest, PicturesGoToTheFilterBottomRowFirst) {
+  struct Size {
+    std::int32_t width, height, spareBytes;
+  };
+  for (const Size size : {Size{9, 7, 0}, Size{16, 11, 12}, Size{5, 2, 4}, Size{23, 40, 0}}) {
+    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+    std::mt19937 random(static_cast<unsigned>(size.width * size.height));
+    TestFrame picture(size.width, size.height, size.spareBytes);
+    TestFrame output(size.width, size.height, size.spareBytes);
+    TestFrame editorSource(size.width, size.height), editorOutput(size.width, size.height);
+    Denoiser pictures;
+    EditorHost editor;
+    ASSERT_TRUE(pictures.start(size.width, size.height, picture.view().pitch));
+    ASSERT_EQ(editor.start(size.width, size.height, editorSource.view().pitch), 0);
+    for (int frame = 0; frame < 3; ++frame) {
+      for (std::int32_t y = 0; y < size.height; ++y) {
+        for (std::int32_t x = 0; x < size.width; ++x) {
+          picture.at(x, y) = static_cast<Pixel32>(random()) & 0x3F7F5F4Fu;
+          editorSource.at(x, size.height - 1 - y) = picture.at(x, y);
+        }
+      }
+      RowRecorder rows(output, size.height);
+      pictures.run(picture.view().firstRow, output.view().firstRow, frame > 0 ? &rows : nullptr);
+      ASSERT_EQ(editor.run(editorSource.view().firstRow, editorOutput.view().firstRow), 0);
+      for (std::int32_t y = 0; y < size.height; ++y) {
+        for (std::int32_t x = 0; x < size.width; ++x) {
+          ASSERT_EQ(output.at(x, y), editorOutput.at(x, size.height - 1 - y))
+              << "frame " << frame << " pixel " << x << "," << y;
+        }
+      }
+      if (frame > 0) {
+        EXPECT_EQ(rows.next(), 0) << "every row told";
+        EXPECT_EQ(rows.toldPixels(), output.pixels()) << "a row told before it was final";
+      }
+    }
+  }
+}
+
+// A refused start leaves no run; a run without one writes nothing.
+TEST(DenoiserTest, RefusedStartRunsNothing) {
+  Denoiser filter;
+  EXPECT_FALSE(filter.start(16, 4, 32));  // rows shorter than their pixels
+  EXPECT_FALSE(filter.running());
+  std::vector<Pixel32> source(64, 0x00102030u), destination(64, 0xABCDEF01u);
+  filter.run(source.data(), destination.data());
+  EXPECT_EQ(destination, std::vector<Pixel32>(64, 0xABCDEF01u));
+}
+
+}  // namespace
