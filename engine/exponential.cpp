@@ -1,5 +1,5 @@
 // The quick exponential in scalar code, the reference for the vector forms
-// in x86/exponential_simd.h, which do the same operations lane by lane.
+// in simd/exponential_simd.h, which do the same operations lane by lane.
 // Each step and its error bound is in exponential_bound.md.
 #include "engine/exponential.h"
 
@@ -120,4 +120,19 @@ bool exponentialQuick(double x, double* result) {
 double exponential(double x) {
   double result;
   return exponentialQuick(x, &result) ? result : exponentialExact(x);
+}
+
+std::int32_t exponentialLanes(const double* x, double* first, double* second, int firstLanes,
+                              int secondLanes) {
+  std::int32_t exact = 0;
+  const auto settle = [&exact](double argument, double* result) {
+    if (exponentialQuick(argument, result)) return;
+    *result = exponentialExact(argument);
+    ++exact;
+  };
+  for (int lane = 0; (firstLanes | secondLanes) >> lane; ++lane) {
+    if (firstLanes >> lane & 1) settle(x[lane], &first[lane]);
+    if (secondLanes >> lane & 1) settle(2 * x[lane], &second[lane]);
+  }
+  return exact;
 }

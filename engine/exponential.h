@@ -8,6 +8,8 @@
 // is in exponential_bound.md.
 #pragma once
 
+#include <cstdint>
+
 // e^x, correctly rounded.
 double exponential(double x);
 
@@ -18,3 +20,9 @@ bool exponentialQuick(double x, double* result);
 // The exact evaluation, in integer arithmetic with as many bits as the
 // rounding needs. Slow (microseconds), and needed about once in 10^8 calls.
 double exponentialExact(double x);
+
+// The values the vector forms leave to this code, one at a time: e^x[i] into
+// first[i] for each bit i set in firstLanes, e^(2 x[i]) into second[i] for
+// each bit i set in secondLanes; the number that took the exact evaluation.
+std::int32_t exponentialLanes(const double* x, double* first, double* second, int firstLanes,
+                              int secondLanes);

@@ -89,12 +89,12 @@ typename V::Doubles within(typename V::Doubles x, double lowest, double highest)
 }
 
 // e^x and e^(2x) into first[0 .. doubleLanes - 1] and second[...] from the
-// reduction of x[0 .. doubleLanes - 1]; the number of values that took the
-// exact evaluation. `InRange`: every x lies where both results are normal
-// (the usual case), so that only the rounding tests can send a lane away.
+// reduction of x; the lanes left to the scalar function, those of e^x in
+// bits 0 .. doubleLanes - 1 and those of e^(2x) in the doubleLanes bits
+// above. `InRange`: every x lies where both results are normal (the usual
+// case), so that only the rounding tests can leave a lane.
 template <class V, bool InRange>
-std::int32_t finishLanes(const ReducedLanes<V>& e, typename V::Doubles arguments, const double* x,
-                         double* first, double* second) {
+int finishLanes(const ReducedLanes<V>& e, typename V::Doubles x, double* first, double* second) {
   namespace c = exponential_reduction;
   using D = typename V::Doubles;
   // The square, normalised as value + error.
@@ -105,42 +105,35 @@ std::int32_t finishLanes(const ReducedLanes<V>& e, typename V::Doubles arguments
   const D squareError = squareLow - (square - squareHigh);
   D quick1 = roundsToValue<V>(e.value, e.error, c::errorBound);
   D quick2 = roundsToValue<V>(square, squareError, c::squareErrorBound);
+  D result1 = e.value * e.power, result2 = square * (e.power * e.power);
   D done1 = quick1, done2 = quick2;
   if (!InRange) {
-    quick1 = V::both(within<V>(arguments, c::normalLowest, c::normalHighest), quick1);
-    quick2 = V::both(within<V>(arguments, c::squareLowest, c::squareHighest), quick2);
-    done1 = V::either(quick1, V::lessThan(arguments, V::broadcast(c::zeroBelow)));
-    done2 = V::either(quick2, V::lessThan(arguments, V::broadcast(c::zeroBelow / 2)));
+    quick1 = V::both(within<V>(x, c::normalLowest, c::normalHighest), quick1);
+    quick2 = V::both(within<V>(x, c::squareLowest, c::squareHighest), quick2);
+    done1 = V::either(quick1, V::lessThan(x, V::broadcast(c::zeroBelow)));
+    done2 = V::either(quick2, V::lessThan(x, V::broadcast(c::zeroBelow / 2)));
+    result1 = V::onlyWhere(quick1, result1);
+    result2 = V::onlyWhere(quick2, result2);
   }
-  V::storeDoubles(first, V::onlyWhere(quick1, e.value * e.power));
-  V::storeDoubles(second, V::onlyWhere(quick2, square * (e.power * e.power)));
+  V::storeDoubles(first, result1);
+  V::storeDoubles(second, result2);
   const int all = (1 << V::doubleLanes) - 1;
-  const int left1 = ~V::laneBits(done1) & all, left2 = ~V::laneBits(done2) & all;
-  std::int32_t exact = 0;
-  const auto settle = [&exact](double argument, double* result) {
-    if (exponentialQuick(argument, result)) return;
-    *result = exponentialExact(argument);
-    ++exact;
-  };
-  for (int lane = 0; (left1 | left2) >> lane; ++lane) {
-    if (left1 >> lane & 1) settle(x[lane], &first[lane]);
-    if (left2 >> lane & 1) settle(2 * x[lane], &second[lane]);
-  }
-  return exact;
+  return (~V::laneBits(done1) & all) | (~V::laneBits(done2) & all) << V::doubleLanes;
 }
 
 template <class V>
-std::int32_t finishLanes(const ReducedLanes<V>& e, const double* x, double* first, double* second) {
+int finishLanes(const ReducedLanes<V>& e, typename V::Doubles x, double* first, double* second) {
   namespace c = exponential_reduction;
-  const typename V::Doubles arguments = V::loadDoubles(x);
-  const bool inRange = V::laneBits(within<V>(arguments, c::squareLowest, c::squareHighest)) ==
-                       (1 << V::doubleLanes) - 1;
-  return inRange ? finishLanes<V, true>(e, arguments, x, first, second)
-                 : finishLanes<V, false>(e, arguments, x, first, second);
+  const bool inRange =
+      V::laneBits(within<V>(x, c::squareLowest, c::squareHighest)) == (1 << V::doubleLanes) - 1;
+  return inRange ? finishLanes<V, true>(e, x, first, second)
+                 : finishLanes<V, false>(e, x, first, second);
 }
 
 // Values per block: all of a block's reductions are worked out before any of
-// its results, so that the processor overlaps more of their long chains.
+// its results, so that the processor overlaps more of their long chains, and
+// the lanes left to the scalar function wait for the end of the block, out of
+// the way of the vector code.
 constexpr std::int32_t blockValues = 32;
 
 // e^x[i] into first[i] and e^(2 x[i]) into second[i], i < count (count >=
@@ -149,20 +142,32 @@ constexpr std::int32_t blockValues = 32;
 template <class V>
 std::int32_t exponentials(const exponential_reduction::Table& table, const double* x, double* first,
                           double* second, std::int32_t count) {
+  constexpr std::int32_t blockVectors = blockValues / V::doubleLanes;
+  constexpr int laneMask = (1 << V::doubleLanes) - 1;
   const auto vectorAt = [count](std::int32_t n) {
     return n + V::doubleLanes <= count ? n : count - V::doubleLanes;
   };
   std::int32_t exact = 0;
   for (std::int32_t begin = 0; begin < count; begin += blockValues) {
     const std::int32_t end = begin + blockValues < count ? begin + blockValues : count;
-    ReducedLanes<V> reduced[blockValues / V::doubleLanes];
+    ReducedLanes<V> reduced[blockVectors];
     for (std::int32_t n = begin; n < end; n += V::doubleLanes)
       reduced[(n - begin) / V::doubleLanes] =
           reduceLanes<V>(table, V::loadDoubles(x + vectorAt(n)));
+    unsigned char left[blockVectors];
+    int anyLeft = 0;
     for (std::int32_t n = begin; n < end; n += V::doubleLanes) {
-      const std::int32_t at = vectorAt(n);
-      exact +=
-          finishLanes<V>(reduced[(n - begin) / V::doubleLanes], x + at, first + at, second + at);
+      const std::int32_t at = vectorAt(n), v = (n - begin) / V::doubleLanes;
+      left[v] = static_cast<unsigned char>(
+          finishLanes<V>(reduced[v], V::loadDoubles(x + at), first + at, second + at));
+      anyLeft |= left[v];
+    }
+    if (!anyLeft) continue;
+    for (std::int32_t n = begin; n < end; n += V::doubleLanes) {
+      const std::int32_t at = vectorAt(n), v = (n - begin) / V::doubleLanes;
+      if (left[v])
+        exact += exponentialLanes(x + at, first + at, second + at, left[v] & laneMask,
+                                  left[v] >> V::doubleLanes);
     }
   }
   return exact;
