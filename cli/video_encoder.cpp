@@ -180,6 +180,12 @@ int setUpFfv1(AVCodecContext& encoder) {
   return av_opt_set_int(encoder.priv_data, "slicecrc", 1, 0);
 }
 
+AVRational frameRate(const MediaInput& input) {
+  // FFmpeg's guessing functions take non-const pointers but only read.
+  return av_guess_frame_rate(const_cast<AVFormatContext*>(&input.format()),
+                             const_cast<AVStream*>(&input.videoStream()), nullptr);
+}
+
 // The encoder set up and opened with this time base; FFmpeg's error code.
 int openWith(const EncoderChoice& choice, const MediaInput& input, bool globalHeader,
              AVPixelFormat pixelFormat, AVRational timeBase, CodecContextPtr& encoder) {
@@ -192,7 +198,7 @@ int openWith(const EncoderChoice& choice, const MediaInput& input, bool globalHe
   encoder->height = decoder.height;
   encoder->pix_fmt = pixelFormat;
   encoder->time_base = timeBase;
-  encoder->framerate = av_guess_frame_rate(format, stream, nullptr);
+  encoder->framerate = frameRate(input);
   encoder->sample_aspect_ratio = av_guess_sample_aspect_ratio(format, stream, nullptr);
   encoder->thread_count = choice.threads;
   describeColour(*encoder, decoder);
@@ -235,11 +241,15 @@ CodecContextPtr openEncoder(const EncoderChoice& choice, const MediaInput& input
                             bool globalHeader) {
   CodecContextPtr encoder;
   // Frames keep their own timestamps where the encoder takes the input's
-  // time base; MPEG-1/2 and others take only one frame's duration.
+  // time base; MPEG-1/2 and others take only one frame's duration. Theora
+  // takes its frame rate from the time base, and Ogg counts its frames by it.
   const AVPixelFormat format = encoderFormat(choice, input.decoder());
-  int code = openWith(choice, input, globalHeader, format, input.videoStream().time_base, encoder);
-  const AVRational rate = encoder->framerate;
-  if (code == AVERROR(EINVAL) && rate.num > 0 && rate.den > 0) {
+  const AVRational rate = frameRate(input);
+  const bool rateKnown = rate.num > 0 && rate.den > 0;
+  const bool byFrame = rateKnown && choice.codec->id == AV_CODEC_ID_THEORA;
+  const AVRational base = byFrame ? av_inv_q(rate) : input.videoStream().time_base;
+  int code = openWith(choice, input, globalHeader, format, base, encoder);
+  if (code == AVERROR(EINVAL) && rateKnown && !byFrame) {
     code = openWith(choice, input, globalHeader, format, av_inv_q(rate), encoder);
   }
   if (code < 0 && oddForChroma(encoder->pix_fmt, encoder->width, encoder->height)) {
