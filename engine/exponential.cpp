@@ -45,25 +45,27 @@ Reduced reduce(double x) {
   const double bVirtual = rh - a;
   const double rl0 = (a - (rh - bVirtual)) + (b - bVirtual);
   const double rl = multiplyAdd(nd, -ln2Low, rl0);
-  // e^r = 1 + rh + rh^2 / 2 + rh^3 P(rh) + rl (1 + rh + rh^2 / 2).
+  // e^r = 1 + rh + rh^2 / 2 + rh^3 P(rh) + rl (1 + rh + rh^2 / 2), where
+  // rh^2 / 2 = halfSquare + halfSquareError exactly, and 2 P(rh) is taken in
+  // powers of rh and halfSquare.
   const double square = rh * rh;
   const double halfSquare = square * 0.5;
   const double halfSquareError = productError(rh, rh, square) * 0.5;
-  const double p = multiplyAdd(square, multiplyAdd(rh, inverseFactorial6, inverseFactorial5),
-                               multiplyAdd(rh, inverseFactorial4, inverseFactorial3));
-  const double cubic = (square * rh) * p;
+  const double twiceP =
+      multiplyAdd(halfSquare, multiplyAdd(rh, 4 * inverseFactorial6, 4 * inverseFactorial5),
+                  multiplyAdd(rh, 2 * inverseFactorial4, 2 * inverseFactorial3));
+  const double cubic = (halfSquare * rh) * twiceP;
   const double s1 = 1.0 + rh;
   const double t1 = rh - (s1 - 1.0);
   const double s2 = s1 + halfSquare;
   const double t2 = halfSquare - (s2 - s1);
   const double correction = multiplyAdd(rl, rh + halfSquare, rl);
-  const double lo = (t1 + t2) + ((halfSquareError + correction) + cubic);
+  const double lo = ((halfSquareError + correction) + t1) + (t2 + cubic);
   // Times 2^(j/N) = th + tl.
   const double* entry = table().entries + 2 * j;
   const double th = entry[0], tl = entry[1];
   const double ph = th * s2;
-  const double pl = productError(th, s2, ph);
-  const double yl = pl + multiplyAdd(th, lo, tl * (s2 + lo));
+  const double yl = multiplyAdd(th, lo, multiplyAdd(tl, s2, productError(th, s2, ph)));
   const double value = ph + yl;
   return {value, yl - (value - ph), n};
 }

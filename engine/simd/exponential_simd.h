@@ -37,15 +37,27 @@ ReducedLanes<V> reduceLanes(const exponential_reduction::Table& table, typename 
     const D rl0 = (a - (rh - bVirtual)) + (b - bVirtual);
     rl = V::multiplyAdd(nd, V::broadcast(-c::ln2Low), rl0);
   }
-  const D square = rh * rh;
-  const D half = V::broadcast(0.5), one = V::broadcast(1.0);
-  const D halfSquare = square * half;
-  const D halfSquareError = V::productError(rh, rh, square) * half;
-  const D p = V::multiplyAdd(
-      square,
-      V::multiplyAdd(rh, V::broadcast(c::inverseFactorial6), V::broadcast(c::inverseFactorial5)),
-      V::multiplyAdd(rh, V::broadcast(c::inverseFactorial4), V::broadcast(c::inverseFactorial3)));
-  const D cubic = (square * rh) * p;
+  const D one = V::broadcast(1.0), half = V::broadcast(0.5);
+  // rh^2 / 2 = halfSquare + halfSquareError exactly, the same values either
+  // way: against rh / 2 where the exact product is one fused operation, else
+  // from the square, whose exact product splits rh only once.
+  D halfSquare, halfSquareError;
+  if constexpr (V::fused) {
+    const D halfRh = rh * half;
+    halfSquare = rh * halfRh;
+    halfSquareError = V::productError(rh, halfRh, halfSquare);
+  } else {
+    const D square = rh * rh;
+    halfSquare = square * half;
+    halfSquareError = V::productError(rh, rh, square) * half;
+  }
+  const D twiceP = V::multiplyAdd(halfSquare,
+                                  V::multiplyAdd(rh, V::broadcast(4 * c::inverseFactorial6),
+                                                 V::broadcast(4 * c::inverseFactorial5)),
+                                  V::multiplyAdd(rh, V::broadcast(2 * c::inverseFactorial4),
+                                                 V::broadcast(2 * c::inverseFactorial3)));
+  const D halfCube = halfSquare * rh;
+  const D cubic = halfCube * twiceP;
   const D s1 = one + rh;
   const D t1 = rh - (s1 - one);
   const D s2 = s1 + halfSquare;
@@ -54,17 +66,16 @@ ReducedLanes<V> reduceLanes(const exponential_reduction::Table& table, typename 
   // as large as the fused reduction leaves it.
   D correction;
   if constexpr (V::fused) {
-    const D cube = (square * rh) * V::broadcast(c::inverseFactorial3);
+    const D cube = halfCube * V::broadcast(2 * c::inverseFactorial3);
     correction = V::multiplyAdd(rl, (rh + halfSquare) + cube, rl);
   } else {
     correction = V::multiplyAdd(rl, rh + halfSquare, rl);
   }
-  const D lo = (t1 + t2) + ((halfSquareError + correction) + cubic);
+  const D lo = ((halfSquareError + correction) + t1) + (t2 + cubic);
   D th, tl;
   V::pairsAt(table.entries, V::bitsOf(t), &th, &tl);
   const D ph = th * s2;
-  const D pl = V::productError(th, s2, ph);
-  const D yl = pl + V::multiplyAdd(th, lo, tl * (s2 + lo));
+  const D yl = V::multiplyAdd(th, lo, V::multiplyAdd(tl, s2, V::productError(th, s2, ph)));
   const D value = ph + yl;
   // 2^M: the exponent field is floor(n / N) + 1023, for n >= -1023 N.
   const typename V::Ints n =
