@@ -1,5 +1,6 @@
 #include "cli/output_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,12 +8,16 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <vector>
 
 #include "cli/errors.h"
 #include "cli/interrupt_cleanup.h"
 
 namespace {
+
+// How much is written before it is sent on to the disk.
+constexpr std::int64_t writeBehindBytes = std::int64_t{8} << 20;
 
 std::string failure(const std::string& path) {
   return "cannot write output '" + path + "': " + std::strerror(errno);
@@ -57,6 +62,7 @@ OutputFile::OutputFile(const std::string& path, bool overwrite) : path_(path) {
 }
 
 OutputFile::~OutputFile() {
+  if (synced_.valid()) synced_.wait();
   if (temporaryPath_.empty()) {
     if (file_ != nullptr && file_ != stdout) std::fclose(file_);
     return;
@@ -70,29 +76,46 @@ void OutputFile::write(const void* data, std::size_t bytes) {
   if (std::fwrite(data, 1, bytes, file_) != bytes) throw IoError(failure(path_));
   position_ += static_cast<std::int64_t>(bytes);
   end_ = std::max(end_, position_);
+  if (!temporaryPath_.empty() && end_ - writtenBack_ >= writeBehindBytes) writeBehind();
+}
+
+// The bytes so far on their way to the disk while work goes on, so that the
+// commit's fsync has little left to wait for.
+void OutputFile::writeBehind() {
+  if (std::fflush(file_) != 0) throw IoError(failure(path_));
+  sync_file_range(fileno(file_), writtenBack_, end_ - writtenBack_, SYNC_FILE_RANGE_WRITE);
+  writtenBack_ = end_;
 }
 
 void OutputFile::commit() {
-  if (temporaryPath_.empty()) {
-    if (std::fflush(file_) != 0) throw IoError(failure(path_));
-    return;
-  }
-  // mkstemp makes the file private; give it the permissions a new file gets.
-  const mode_t mask = umask(0);
-  umask(mask);
-  const bool written = std::fflush(file_) == 0 && fchmod(fileno(file_), 0666 & ~mask) == 0 &&
-                       fsync(fileno(file_)) == 0;
+  settle();
+  if (temporaryPath_.empty()) return;
+  const int syncError = synced_.get();
   const int closed = std::fclose(file_);
   file_ = nullptr;
-  if (!written || closed != 0) throw IoError(failure(path_));
+  if (syncError != 0) errno = syncError;
+  if (syncError != 0 || closed != 0) throw IoError(failure(path_));
   if (std::rename(temporaryPath_.c_str(), path_.c_str()) != 0) throw IoError(failure(path_));
   // Forgotten only after the rename: an interrupt before it still removes the file.
   forgetOnInterrupt(temporaryPath_.c_str());
   temporaryPath_.clear();
 }
 
-void OutputFile::flush() {
-  if (std::fflush(file_) != 0) throw IoError(failure(path_));
+void OutputFile::settle() {
+  if (temporaryPath_.empty()) {
+    if (std::fflush(file_) != 0) throw IoError(failure(path_));
+    return;
+  }
+  if (synced_.valid()) return;
+  writtenBack_ = 0;  // the container may have gone back to fill in sizes
+  writeBehind();
+  // mkstemp makes the file private; give it the permissions a new file gets.
+  const mode_t mask = umask(0);
+  umask(mask);
+  const int descriptor = fileno(file_);
+  if (fchmod(descriptor, 0666 & ~mask) != 0) throw IoError(failure(path_));
+  synced_ =
+      std::async(std::launch::async, [descriptor] { return fsync(descriptor) == 0 ? 0 : errno; });
 }
 
 bool OutputFile::seekable() const {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <future>
 #include <string>
 
 // An output that appears under its name only when complete: written to a
@@ -17,7 +18,12 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   void write(const void* data, std::size_t bytes);  // throws IoError
-  void commit();                                    // throws IoError
+  // All is written: what is buffered goes to the system, and a file to
+  // commit is given its permissions and synced to the disk in the background,
+  // while it is read back, say. Nothing may be written after it.
+  void settle();  // throws IoError
+  // Settles, waits for the sync and renames. Throws IoError.
+  void commit();
 
   // For containers that go back to fill in sizes: only a file can seek.
   bool seekable() const;
@@ -27,13 +33,16 @@ class OutputFile {
   const std::string& path() const { return path_; }
   // Where the bytes are until commit: the temporary name, or the path itself.
   const std::string& writtenPath() const { return temporaryPath_.empty() ? path_ : temporaryPath_; }
-  void flush();                                       // throws IoError
   std::int64_t bytesWritten() const { return end_; }  // the file's length so far
 
  private:
+  void writeBehind();
+
   std::string path_;
   std::string temporaryPath_;
   std::FILE* file_ = nullptr;
   std::int64_t position_ = 0;
   std::int64_t end_ = 0;
+  std::int64_t writtenBack_ = 0;  // sent on to the disk up to here
+  std::future<int> synced_;       // the fsync's errno, 0 once done
 };
