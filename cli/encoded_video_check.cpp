@@ -16,6 +16,10 @@ namespace {
 // it holds by reference, not as copies): seconds of video at common rates.
 constexpr std::size_t queuedBytes = std::size_t{64} << 20;
 
+// Decoding takes less than encoding: this many threads keep up with the
+// encoder, and each more holds frames of its own.
+constexpr int checkThreads = 4;
+
 // The lowest priority, for this thread and the decoder's threads it starts:
 // the check takes only what the encoder leaves of the processor, falls behind
 // while the encoder is busy and catches up as it empties. A refusal only
@@ -41,7 +45,7 @@ EncodedVideoCheck::EncodedVideoCheck(const std::string& path, const AVCodecParam
   errors_.listenTo(*decoder_);
   if (avcodec_parameters_to_context(decoder_.get(), &stream) < 0) throw std::bad_alloc();
   decoder_->pkt_timebase = timeBase;
-  decoder_->thread_count = threads;
+  decoder_->thread_count = threads == 0 ? checkThreads : std::min(threads, checkThreads);
   if (threads == 1) {
     openDecoder();
   } else {

@@ -22,8 +22,8 @@ class EncodedVideoCheck {
  public:
   // The output at `path`, for messages; its video stream as the muxer
   // describes it and its packets' time base. The decoder uses at most
-  // `threads` threads (0: one a core), and with 1 it decodes each packet when
-  // it is added. Throws IoError when there is no decoder for it.
+  // `threads` threads (0: no bound but its own, a few), and with 1 it decodes
+  // each packet when it is added. Throws IoError when there is no decoder.
   EncodedVideoCheck(const std::string& path, const AVCodecParameters& stream, AVRational timeBase,
                     int threads);
   ~EncodedVideoCheck();
