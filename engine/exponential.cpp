@@ -26,10 +26,10 @@ double productError(double a, double b, double product) {
   return ((aHigh * bHigh - product) + aHigh * bLow + aLow * bHigh) + aLow * bLow;
 }
 
-// e^x / 2^M as value + error, |error| <= ulp(value) / 2, within errorBound
-// of it (relative), and n.
+// e^x / 2^M as the unevaluated sum high + low (|low| < 2^-30), within
+// valueMargin of it less the rounding of the test, and n.
 struct Reduced {
-  double value, error;
+  double high, low;
   std::int64_t n;
 };
 
@@ -64,16 +64,16 @@ Reduced reduce(double x) {
   // Times 2^(j/N) = th + tl.
   const double* entry = table().entries + 2 * j;
   const double th = entry[0], tl = entry[1];
-  const double ph = th * s2;
-  const double yl = multiplyAdd(th, lo, multiplyAdd(tl, s2, productError(th, s2, ph)));
-  const double value = ph + yl;
-  return {value, yl - (value - ph), n};
+  const double high = th * s2;
+  return {high, multiplyAdd(th, lo, multiplyAdd(tl, s2, productError(th, s2, high))), n};
 }
 
-// Whether every value within bound * value of value + error rounds alike
-// (then to value).
-bool roundsToValue(double value, double error, double bound) {
-  return value + multiplyAdd(bound, value, error) == value + multiplyAdd(-bound, value, error);
+// Whether every real within margin of high + low rounds to the same double,
+// which goes to *rounded.
+bool decided(double high, double low, double margin, double* rounded) {
+  const double up = high + (low + margin);
+  *rounded = up;
+  return up == high + (low - margin);
 }
 
 double powerOfTwo(std::int64_t exponent) {
@@ -83,11 +83,12 @@ double powerOfTwo(std::int64_t exponent) {
 // M = floor(n / N).
 std::int64_t scaleOf(std::int64_t n) { return (n - (n & (tableSize - 1))) / tableSize; }
 
-// The result below 2^-1021, rounded to a multiple of 2^-1074: in units of
-// 2^-1074 it is below 2^52, where adding 2^52 rounds it to a whole number.
-bool subnormalResult(const Reduced& e, std::int64_t m, double* result) {
+// The result below 2^-1021, from value + error with |error| <= ulp(value) / 2,
+// rounded to a multiple of 2^-1074: in units of 2^-1074 it is below 2^52,
+// where adding 2^52 rounds it to a whole number.
+bool subnormalResult(double value, double error, std::int64_t m, double* result) {
   const double toUnits = powerOfTwo(m + 1074);
-  const double units = e.value * toUnits, unitsError = e.error * toUnits;
+  const double units = value * toUnits, unitsError = error * toUnits;
   const double whole = (units + 0x1p52) - 0x1p52;
   const double fraction = (units - whole) + unitsError;
   const double b = errorBound * units + 0x1p-50;
@@ -113,9 +114,15 @@ bool exponentialQuick(double x, double* result) {
   }
   const Reduced e = reduce(x);
   const std::int64_t m = scaleOf(e.n);
-  if (m < -1022 || (m == -1022 && e.value < 1.0)) return subnormalResult(e, m, result);
-  if (!roundsToValue(e.value, e.error, errorBound)) return false;
-  *result = e.value * powerOfTwo(m);
+  if (m <= -1022) {
+    // Normalised: value + error = high + low exactly.
+    const double value = e.high + e.low;
+    if (m < -1022 || value < 1.0)
+      return subnormalResult(value, e.low - (value - e.high), m, result);
+  }
+  double rounded;
+  if (!decided(e.high, e.low, valueMargin, &rounded)) return false;
+  *result = rounded * powerOfTwo(m);
   return true;
 }
 

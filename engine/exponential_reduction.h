@@ -30,11 +30,13 @@ constexpr double inverseFactorial4 = 0x1.5555555555555p-5;
 constexpr double inverseFactorial5 = 0x1.1111111111111p-7;
 constexpr double inverseFactorial6 = 0x1.6c16c16c16c17p-10;
 
-// Proven bounds on the relative error of the double-double value of
-// e^x / 2^M and of its square (e^(2x) / 2^(2M)), including the rounding of
-// the test itself.
+// Proven bounds, including the rounding of the tests themselves: on the
+// distance of e^x / 2^M (< 2) from its double-double value, of
+// e^(2x) / 2^(2M) (< 4) from the square of that, and on the relative error
+// of the value once normalised.
+constexpr double valueMargin = 0x1p-77;
+constexpr double squareMargin = 0x1p-75;
 constexpr double errorBound = 0x1p-78;
-constexpr double squareErrorBound = 0x1.02p-77;
 
 // Arguments whose results are normal doubles with M in the range where 2^M is
 // one: the quick path proper. Below them lies the subnormal range, where the

@@ -11,10 +11,10 @@
 
 namespace {
 
-// e^x / 2^M as value + error, and the bits of 2^M.
+// e^x / 2^M as the unevaluated sum high + low, and the bits of 2^M.
 template <class V>
 struct ReducedLanes {
-  typename V::Doubles value, error, power;
+  typename V::Doubles high, low, power;
 };
 
 template <class V>
@@ -74,23 +74,23 @@ ReducedLanes<V> reduceLanes(const exponential_reduction::Table& table, typename 
   const D lo = ((halfSquareError + correction) + t1) + (t2 + cubic);
   D th, tl;
   V::pairsAt(table.entries, V::bitsOf(t), &th, &tl);
-  const D ph = th * s2;
-  const D yl = V::multiplyAdd(th, lo, V::multiplyAdd(tl, s2, V::productError(th, s2, ph)));
-  const D value = ph + yl;
+  const D high = th * s2;
+  const D low = V::multiplyAdd(th, lo, V::multiplyAdd(tl, s2, V::productError(th, s2, high)));
   // 2^M: the exponent field is floor(n / N) + 1023, for n >= -1023 N.
   const typename V::Ints n =
       V::sub64(V::bitsOf(t), V::constant64(0x4338000000000000u - 1023u * c::tableSize));
   const typename V::Ints field = V::bitAnd(n, V::constant64(~std::uint64_t{c::tableSize - 1}));
-  return {value, yl - (value - ph), V::doublesOf(V::shiftLeft64(field, 52 - c::tableBits))};
+  return {high, low, V::doublesOf(V::shiftLeft64(field, 52 - c::tableBits))};
 }
 
-// All bits set where every value within bound * value of value + error
-// rounds alike (then to value).
+// All bits set where every real within margin of high + low rounds to the
+// same double, which goes to *rounded.
 template <class V>
-typename V::Doubles roundsToValue(typename V::Doubles value, typename V::Doubles error,
-                                  double bound) {
-  return V::same(value + V::multiplyAdd(V::broadcast(bound), value, error),
-                 value + V::multiplyAdd(V::broadcast(-bound), value, error));
+typename V::Doubles decided(typename V::Doubles high, typename V::Doubles low, double margin,
+                            typename V::Doubles* rounded) {
+  const typename V::Doubles up = high + (low + V::broadcast(margin));
+  *rounded = up;
+  return V::same(up, high + (low - V::broadcast(margin)));
 }
 
 // Arguments from lowest to highest inclusive.
@@ -108,15 +108,15 @@ template <class V, bool InRange>
 int finishLanes(const ReducedLanes<V>& e, typename V::Doubles x, double* first, double* second) {
   namespace c = exponential_reduction;
   using D = typename V::Doubles;
-  // The square, normalised as value + error.
-  const D squareHigh = e.value * e.value;
-  const D squareLow =
-      V::multiplyAdd(e.value, e.error + e.error, V::productError(e.value, e.value, squareHigh));
-  const D square = squareHigh + squareLow;
-  const D squareError = squareLow - (square - squareHigh);
-  D quick1 = roundsToValue<V>(e.value, e.error, c::errorBound);
-  D quick2 = roundsToValue<V>(square, squareError, c::squareErrorBound);
-  D result1 = e.value * e.power, result2 = square * (e.power * e.power);
+  // (high + low)^2 as squareHigh + squareLow, to the roundings of squareLow
+  // and of 2 high + low.
+  const D squareHigh = e.high * e.high;
+  const D squareLow = V::multiplyAdd(e.low, V::multiplyAdd(e.high, V::broadcast(2.0), e.low),
+                                     V::productError(e.high, e.high, squareHigh));
+  D rounded1, rounded2;
+  D quick1 = decided<V>(e.high, e.low, c::valueMargin, &rounded1);
+  D quick2 = decided<V>(squareHigh, squareLow, c::squareMargin, &rounded2);
+  D result1 = rounded1 * e.power, result2 = rounded2 * (e.power * e.power);
   D done1 = quick1, done2 = quick2;
   if (!InRange) {
     quick1 = V::both(within<V>(x, c::normalLowest, c::normalHighest), quick1);
