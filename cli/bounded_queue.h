@@ -1,7 +1,6 @@
-// A first-in first-out hand-over between threads with a fixed room, one for
-// each item or as much as each item says it takes (its bytes, say). Closing
-// ends it after what it holds; cancelling ends it at once and wakes every
-// thread that waits on it, so that no side can hang.
+// A first-in first-out hand-over between threads with room for a fixed number
+// of items. Closing ends it after what it holds; cancelling ends it at once
+// and wakes every thread that waits on it, so that no side can hang.
 #pragma once
 
 #include <condition_variable>
@@ -16,14 +15,12 @@ class BoundedQueue {
  public:
   explicit BoundedQueue(std::size_t capacity) : capacity_(capacity) {}
 
-  // Waits for room for `room` (an item that takes more than the whole room
-  // gets in alone); false once cancelled or closed, and the item is dropped.
-  bool push(T item, std::size_t room = 1) {
+  // Waits for room; false once cancelled or closed, and the item is dropped.
+  bool push(T item) {
     std::unique_lock<std::mutex> lock(guard_);
-    roomLeft_.wait(lock, [&] { return ended() || used_ + room <= capacity_ || items_.empty(); });
+    roomLeft_.wait(lock, [this] { return ended() || items_.size() < capacity_; });
     if (ended()) return false;
-    items_.push_back({std::move(item), room});
-    used_ += room;
+    items_.push_back(std::move(item));
     itemWaiting_.notify_one();
     return true;
   }
@@ -33,10 +30,9 @@ class BoundedQueue {
     std::unique_lock<std::mutex> lock(guard_);
     itemWaiting_.wait(lock, [this] { return cancelled_ || closed_ || !items_.empty(); });
     if (cancelled_ || items_.empty()) return std::nullopt;
-    T item = std::move(items_.front().first);
-    used_ -= items_.front().second;
+    T item = std::move(items_.front());
     items_.pop_front();
-    roomLeft_.notify_all();  // room for more than one, perhaps
+    roomLeft_.notify_one();
     return item;
   }
 
@@ -57,8 +53,7 @@ class BoundedQueue {
   std::mutex guard_;
   std::condition_variable itemWaiting_;
   std::condition_variable roomLeft_;
-  std::deque<std::pair<T, std::size_t>> items_;  // with the room each takes
-  std::size_t used_ = 0;
+  std::deque<T> items_;
   bool closed_ = false;
   bool cancelled_ = false;
 };

@@ -26,14 +26,6 @@ std::string itemName(void* context) {
   return kind->item_name != nullptr ? kind->item_name(context) : kind->class_name;
 }
 
-// A decoder that logs apart says so in its opaque field, which its frame
-// threads' copies of it share.
-DecoderErrors* ownErrors(void* context, AVClassCategory category) {
-  if (category != AV_CLASS_CATEGORY_DECODER) return nullptr;
-  if (*static_cast<AVClass**>(context) != avcodec_get_class()) return nullptr;
-  return static_cast<DecoderErrors*>(static_cast<AVCodecContext*>(context)->opaque);
-}
-
 // Called by FFmpeg, from C: it must not throw.
 extern "C" void keepInputError(void* context, int level, const char* format, va_list arguments) {
   const AVClassCategory category = categoryOf(context);
@@ -47,10 +39,6 @@ extern "C" void keepInputError(void* context, int level, const char* format, va_
       message.pop_back();
     }
     const std::lock_guard<std::mutex> lock(guard);
-    if (DecoderErrors* own = ownErrors(context, category)) {
-      own->keep(std::move(message));
-      return;
-    }
     std::optional<std::string>& kept = input ? firstError : muxerError;
     if (!kept) kept = std::move(message);
   } catch (...) {
@@ -67,22 +55,6 @@ std::optional<std::string> takeLibraryError() {
   std::optional<std::string> taken = std::move(firstError);
   firstError.reset();
   return taken;
-}
-
-void DecoderErrors::listenTo(AVCodecContext& decoder) {
-  const std::lock_guard<std::mutex> lock(guard);
-  decoder.opaque = this;
-}
-
-std::optional<std::string> DecoderErrors::take() {
-  const std::lock_guard<std::mutex> lock(guard);
-  std::optional<std::string> taken = std::move(first_);
-  first_.reset();
-  return taken;
-}
-
-void DecoderErrors::keep(std::string message) {
-  if (!first_) first_ = std::move(message);
 }
 
 std::optional<std::string> takeMuxerError() {

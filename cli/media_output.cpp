@@ -87,9 +87,6 @@ void MediaOutput::start(const AVFrame* first) {
   if (code < 0 && failure_.empty()) refused(code);
   if (code < 0) writeFailed(code);
   started_ = true;
-  if (file_.seekable() && decodesAsMuxed(videoStream_->codecpar->codec_id)) {
-    videoCheck_.emplace(file_.path(), *videoStream_->codecpar, videoStream_->time_base, threads_);
-  }
   for (auto& [packet, base] : waiting_) {
     av_packet_rescale_ts(packet.get(), base, format_->streams[packet->stream_index]->time_base);
     mux(*packet);
@@ -233,13 +230,8 @@ void MediaOutput::finish() {
   }
   const int code = av_write_trailer(format_.get());
   if (code < 0) writeFailed(code);
-  file_.settle();
-  if (file_.seekable()) {
-    // Read back while the check of the last packets catches up.
-    checkPlayback(file_.path(), file_.writtenPath(), videoPackets_,
-                  videoCheck_ ? PlaybackCheck::firstFrame : PlaybackCheck::everyFrame, threads_);
-  }
-  if (videoCheck_) videoCheck_->finish();
+  file_.settle();  // synced while it is read back
+  if (file_.seekable()) checkPlayback(file_.path(), file_.writtenPath(), videoPackets_, threads_);
   file_.commit();
 }
 
@@ -253,7 +245,6 @@ void MediaOutput::drainEncoder() {
     av_packet_rescale_ts(encoded_.get(), encoder_->time_base, videoStream_->time_base);
     encoded_->stream_index = videoStream_->index;
     ++videoPackets_;
-    if (videoCheck_) videoCheck_->add(*encoded_);
     mux(*encoded_);
   }
 }

@@ -5,14 +5,12 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "cli/audio_encoder.h"
 #include "cli/av_handles.h"
-#include "cli/encoded_video_check.h"
 #include "cli/media_input.h"
 #include "cli/output_file.h"
 #include "cli/stream_plan.h"
@@ -68,9 +66,8 @@ class MediaOutput {
   bool started_ = false;                                   // the header is written
   std::vector<std::pair<PacketPtr, AVRational>> waiting_;  // before the header, in their time base
   std::int64_t framesWritten_ = 0;
-  std::int64_t videoPackets_ = 0;
-  int threads_;                                  // for decoding what is written
-  std::optional<EncodedVideoCheck> videoCheck_;  // where the file is kept only if it plays
+  std::int64_t videoPackets_ = 0;  // for reading the file back
+  int threads_;                    // for reading the file back
 };
 
 // The HDR metadata of a decoded frame (mastering display, content light,

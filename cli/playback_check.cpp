@@ -3,16 +3,17 @@
 #include <optional>
 
 #include "cli/av_handles.h"
+#include "cli/errors.h"
 #include "cli/library_errors.h"
+#include "cli/media_input.h"
 
 namespace {
 
-// The file as a player opens it: every packet read to the end, and its video
-// decoded as the file describes it, the first frame or every one.
+// The file as a player opens it: every packet read to the end, and the first
+// frame decoded as the file describes its video.
 class WrittenFile {
  public:
-  WrittenFile(const std::string& openedAs, PlaybackCheck check, int threads)
-      : check_(check), threads_(threads) {
+  explicit WrittenFile(const std::string& openedAs) {
     takeLibraryError();  // the input's, of frames it decoded past the last one taken
     AVFormatContext* opened = nullptr;
     const int code = avformat_open_input(&opened, openedAs.c_str(), nullptr, nullptr);
@@ -32,7 +33,6 @@ class WrittenFile {
       throw IoError("cannot read it after packet " + std::to_string(videoPackets_) +
                     " of its video: " + avErrorText(code));
     }
-    if (decoder_) decode(nullptr);  // the frames it still holds
     if (frames_ == 0) throw IoError("it holds no video frame");
     if (const std::optional<std::string> error = takeLibraryError()) {
       throw IoError("it is damaged: " + *error);
@@ -45,13 +45,11 @@ class WrittenFile {
   // make a key frame: the decoder is told that nothing follows rather than
   // wait for the packets that come before the frame in display order.
   void take(const AVStream& stream) {
-    if (videoPackets_++ == 0) openDecoder(stream);
-    if (!decoder_) return;
+    if (videoPackets_++ > 0) return;
+    openDecoder(stream);
     decode(packet_.get());
-    if (check_ == PlaybackCheck::firstFrame) {
-      decode(nullptr);
-      decoder_.reset();
-    }
+    decode(nullptr);
+    decoder_.reset();
   }
 
   // nullptr: the end.
@@ -84,15 +82,12 @@ class WrittenFile {
     int code = avcodec_parameters_to_context(decoder_.get(), stream.codecpar);
     if (code >= 0) {
       decoder_->pkt_timebase = stream.time_base;
-      // More threads for one frame would only wait for more packets.
-      decoder_->thread_count = check_ == PlaybackCheck::firstFrame ? 1 : threads_;
+      decoder_->thread_count = 1;  // more would wait for more packets
       code = avcodec_open2(decoder_.get(), codec, nullptr);
     }
     if (code < 0) throw IoError("cannot decode its video: " + avErrorText(code));
   }
 
-  PlaybackCheck check_;
-  int threads_;
   InputFormatPtr format_;
   PacketPtr packet_ = newPacket();
   CodecContextPtr decoder_;
@@ -101,22 +96,38 @@ class WrittenFile {
   std::int64_t frames_ = 0;
 };
 
-}  // namespace
-
-IoError unplayableOutput(const std::string& path, const std::string& why) {
-  return IoError("output '" + path +
-                 "' was written but does not play back, so it is not kept: " + why);
+// From the last key frame to the end, the frames that reading from the start
+// has not decoded; where seeking misses the last frames (Ogg), the whole file.
+void decodeTail(const std::string& path, const std::string& openedAs, int threads) {
+  MediaInput written(path, "output", openedAs, threads);
+  const AVFormatContext& format = written.format();
+  const std::int64_t start = format.start_time == AV_NOPTS_VALUE ? 0 : format.start_time;
+  FramePtr frame = newFrame();
+  bool decoded = false;
+  if (format.duration > 0 && written.seek(start + format.duration)) {
+    while (written.nextFrame(*frame, nullptr)) decoded = true;
+  }
+  if (decoded) return;
+  MediaInput whole(path, "output", openedAs, threads);
+  while (whole.nextFrame(*frame, nullptr)) {
+  }
 }
 
+}  // namespace
+
 void checkPlayback(const std::string& path, const std::string& openedAs, std::int64_t videoPackets,
-                   PlaybackCheck check, int threads) {
+                   int threads) {
   try {
-    const std::int64_t read = WrittenFile(openedAs, check, threads).readToTheEnd();
+    const std::int64_t read = WrittenFile(openedAs).readToTheEnd();
     if (read < videoPackets) {
       throw IoError("it holds " + std::to_string(read) + " of the " + std::to_string(videoPackets) +
                     " video packets written");
     }
+    decodeTail(path, openedAs, threads);
   } catch (const IoError& error) {
-    throw unplayableOutput(path, error.what());
+    std::string why = error.what();
+    const std::string named = "output '" + path + "'";
+    if (why.rfind(named, 0) == 0) why.replace(0, named.size(), "it");
+    throw IoError(named + " was written but does not play back, so it is not kept: " + why);
   }
 }

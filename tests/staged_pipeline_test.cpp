@@ -212,24 +212,4 @@ TEST(StagedPipelineTest, TheFailureThatStopsTheOthersIsReportedNotWhatFollows) {
   EXPECT_EQ(stops, 1);
 }
 
-// Items that say how much room they take (bytes, say): a push waits while they
-// would overfill the queue, and one larger than the whole room still gets in
-// alone, so that nothing waits for ever.
-TEST(StagedPipelineTest, AQueueOfSizedItemsHoldsNoMoreThanItsRoom) {
-  BoundedQueue<int> queue(10);
-  ASSERT_TRUE(queue.push(1, 4));
-  ASSERT_TRUE(queue.push(2, 6));
-  std::future<bool> third = std::async(std::launch::async, [&] { return queue.push(3, 5); });
-  EXPECT_EQ(third.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout)
-      << "pushed past the room";
-  EXPECT_EQ(queue.pop(), 1);
-  EXPECT_EQ(third.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout)
-      << "pushed past the room";
-  EXPECT_EQ(queue.pop(), 2);
-  EXPECT_TRUE(third.get());
-  EXPECT_EQ(queue.pop(), 3);
-  EXPECT_TRUE(queue.push(4, 25));
-  EXPECT_EQ(queue.pop(), 4);
-}
-
 }  // namespace

@@ -16,7 +16,7 @@
 #include <set>
 #include <thread>
 
-#include "cli/encoded_video_check.h"
+#include "cli/errors.h"
 #include "cli/library_errors.h"
 #include "cli/playback_check.h"
 #include "tests/command_fixture.h"
@@ -424,57 +424,27 @@ TEST_F(VideoCliTest, BadInputGetsOneLineAndLeavesNothing) {
   EXPECT_EQ(readFile(path("taken.mkv")), "someone's file");
 }
 
-// The two halves of the read-back on their own: every packet decoded as it
-// is muxed, on the thread that adds it or on threads of its own, and the
-// written file opened again. A damaged packet, a damaged file, or a file that
-// holds fewer video packets than were written is refused.
+// The read-back on its own: the file opened again, read to its end and its
+// first frame decoded. A damaged file, or one that holds fewer video packets
+// than were written, is refused.
 TEST_F(VideoCliTest, ReadBackRefusesVideoThatDoesNotPlay) {
   captureLibraryErrors();
-  const std::string clip = clips()["checked.mkv"];  // FFV1 with slice checksums
-  AVFormatContext* opened = nullptr;
-  ASSERT_EQ(avformat_open_input(&opened, clip.c_str(), nullptr, nullptr), 0);
-  const InputFormatPtr format(opened);
-  std::vector<PacketPtr> packets;
-  for (PacketPtr packet = newPacket(); av_read_frame(format.get(), packet.get()) >= 0;
-       packet = newPacket()) {
-    if (packet->stream_index == 0) packets.push_back(std::move(packet));
-  }
-  ASSERT_EQ(packets.size(), std::size_t{Clips::frames});
-  PacketPtr& damaged = packets[packets.size() / 2];
-  PacketPtr intact(av_packet_clone(damaged.get()));
-  ASSERT_EQ(av_packet_make_writable(damaged.get()), 0);
-  for (int i = damaged->size / 2; i < damaged->size / 2 + 64; ++i) damaged->data[i] ^= 0x5a;
-
-  const std::string refused = "output 'out.mkv' was written but does not play back";
-  const AVStream& stream = *format->streams[0];
-  for (const int threads : {1, 0}) {
-    for (const bool damage : {false, true}) {
-      SCOPED_TRACE(std::to_string(threads) + " threads" + (damage ? ", damaged" : ""));
-      std::swap(damaged, intact);
-      try {
-        EncodedVideoCheck check("out.mkv", *stream.codecpar, stream.time_base, threads);
-        for (const PacketPtr& packet : packets) check.add(*packet);
-        check.finish();
-        EXPECT_FALSE(damage) << "taken";
-      } catch (const IoError& error) {
-        EXPECT_TRUE(damage) << error.what();
-        EXPECT_EQ(std::string(error.what()).rfind(refused, 0), 0u) << error.what();
-      }
-    }
-  }
-
   const std::int64_t written = Clips::frames;
-  for (const PlaybackCheck check : {PlaybackCheck::firstFrame, PlaybackCheck::everyFrame}) {
-    EXPECT_NO_THROW(checkPlayback("out.mkv", clip, written, check, 0));
-  }
-  EXPECT_THROW(checkPlayback("out.mkv", clips()["damaged.mkv"], 0, PlaybackCheck::everyFrame, 0),
-               IoError);
-  try {
-    checkPlayback("out.mkv", clip, written + 1, PlaybackCheck::firstFrame, 0);
-    ADD_FAILURE() << "a missing packet taken";
-  } catch (const IoError& error) {
-    EXPECT_EQ(error.what(),
-              refused + ", so it is not kept: it holds 25 of the 26 video packets " + "written");
+  EXPECT_NO_THROW(checkPlayback("out.mkv", clips()["checked.mkv"], written, 0));
+  const std::string refused =
+      "output 'out.mkv' was written but does not play back, so it is not kept: ";
+  const std::pair<std::string, std::string> cases[] = {
+      {clips()["truncated.mkv"], "it is damaged: "},
+      {clips()["checked.mkv"], "it holds 25 of the 26 video packets written"},
+  };
+  for (const auto& [clip, why] : cases) {
+    try {
+      checkPlayback("out.mkv", clip, written + 1, 0);
+      ADD_FAILURE() << clip << " taken";
+    } catch (const IoError& error) {
+      EXPECT_EQ(std::string(error.what()).rfind(refused + why, 0), 0u)
+          << clip << ": " << error.what();
+    }
   }
 }
 
