@@ -37,6 +37,8 @@ void spatialBlocks(const std::uint8_t* const luma[2], std::uint32_t* blocks,
 
 constexpr std::int32_t chunkWindows = 32;
 
+constexpr double twoToThe52 = 0x1p52;
+
 // Exponent arguments v * k of windows j .. j + lanes - 1.
 template <class V>
 void exponentArguments(const SpatialRow& row, std::int32_t j, typename V::Doubles k,
@@ -68,10 +70,26 @@ void coverChunk(std::int32_t count, std::int32_t width, Step step) {
   for (std::int32_t n = 0; n < count; n += width) step(n + width <= count ? n : count - width);
 }
 
-// The kernel weights of a group of lanes / 2 windows, one lane per window.
+// One weight of a group of lanes / 2 windows, for the pixel lanes that
+// lowDoubles ([0]) and highDoubles ([1]) take, with -2^52 times it for the
+// fused products.
+template <class V>
+struct LaneWeight {
+  typename V::Doubles value[2];
+  typename V::Doubles bias[2];
+};
+
+template <class V>
+LaneWeight<V> laneWeight(typename V::Doubles perWindow) {
+  const typename V::Doubles low = V::lowPairs(perWindow), high = V::highPairs(perWindow);
+  const typename V::Doubles scale = V::broadcast(-twoToThe52);  // exact: a power of two
+  return {{low, high}, {low * scale, high * scale}};
+}
+
+// The kernel weights of a group of lanes / 2 windows.
 template <class V>
 struct GroupWeights {
-  typename V::Doubles centre, direct, diagonal;
+  LaneWeight<V> centre, direct, diagonal;
 };
 
 template <class V>
@@ -80,7 +98,20 @@ GroupWeights<V> groupWeights(const ChunkExponentials& e, std::int32_t n) {
   const typename V::Doubles first = V::loadDoubles(e.first + n),
                             second = V::loadDoubles(e.second + n);
   const typename V::Doubles centre = one / ((second + first) * four + one);
-  return {centre, first * centre, second * centre};
+  return {laneWeight<V>(centre), laneWeight<V>(first * centre), laneWeight<V>(second * centre)};
+}
+
+// v times the weight, rounded once, for the whole numbers v of the half of
+// the lanes `half` names. Fused, it is (2^52 + v) w - 2^52 w in one rounding,
+// whose exact value is v w: the conversion's subtraction is saved.
+template <class V, int half>
+typename V::Doubles weighted(typename V::Ints v, const LaneWeight<V>& w) {
+  if constexpr (V::fused) {
+    const typename V::Doubles biased = half == 0 ? V::lowBiased(v) : V::highBiased(v);
+    return V::multiplyAdd(biased, w.value[half], w.bias[half]);
+  } else {
+    return (half == 0 ? V::lowDoubles(v) : V::highDoubles(v)) * w.value[half];
+  }
 }
 
 // Blue and red in 16-bit halves, green alone: sums of up to eight pixels stay
@@ -109,15 +140,41 @@ struct ChannelTerms {
   typename V::Ints centre, direct, diagonal;
 };
 
+template <class V, int half>
+typename V::Doubles smoothHalf(const ChannelTerms<V>& c, const GroupWeights<V>& w) {
+  return (weighted<V, half>(c.centre, w.centre) + weighted<V, half>(c.direct, w.direct)) +
+         weighted<V, half>(c.diagonal, w.diagonal);
+}
+
+// The kernel sums of the three channels of half the lanes, each truncated
+// toward zero, put together in the low bits of 2^52 + blue + 2^8 green +
+// 2^16 red: exact, as each is below 256.
+template <class V, int half>
+typename V::Doubles packedHalf(const ChannelTerms<V>& blue, const ChannelTerms<V>& green,
+                               const ChannelTerms<V>& red, const GroupWeights<V>& w) {
+  const typename V::Doubles base =
+      V::towardZero(smoothHalf<V, half>(blue, w)) + V::broadcast(twoToThe52);
+  const typename V::Doubles blueGreen =
+      V::multiplyAdd(V::towardZero(smoothHalf<V, half>(green, w)), V::broadcast(256.0), base);
+  return V::multiplyAdd(V::towardZero(smoothHalf<V, half>(red, w)), V::broadcast(65536.0),
+                        blueGreen);
+}
+
+// The kernel sums of the three channels, each truncated toward zero, packed
+// into pixels. Fused, one step back to integers serves the three channels.
 template <class V>
-typename V::Ints smoothChannel(const ChannelTerms<V>& c, const GroupWeights<V>& w) {
-  const typename V::Doubles low = (V::lowDoubles(c.centre) * V::lowPairs(w.centre) +
-                                   V::lowDoubles(c.direct) * V::lowPairs(w.direct)) +
-                                  V::lowDoubles(c.diagonal) * V::lowPairs(w.diagonal);
-  const typename V::Doubles high = (V::highDoubles(c.centre) * V::highPairs(w.centre) +
-                                    V::highDoubles(c.direct) * V::highPairs(w.direct)) +
-                                   V::highDoubles(c.diagonal) * V::highPairs(w.diagonal);
-  return V::truncate(low, high);
+typename V::Ints packPixels(const ChannelTerms<V>& blue, const ChannelTerms<V>& green,
+                            const ChannelTerms<V>& red, const GroupWeights<V>& w) {
+  if constexpr (V::fused) {
+    return V::lowWords(packedHalf<V, 0>(blue, green, red, w),
+                       packedHalf<V, 1>(blue, green, red, w));
+  } else {
+    const auto channel = [&](const ChannelTerms<V>& c) {
+      return V::truncate(smoothHalf<V, 0>(c, w), smoothHalf<V, 1>(c, w));
+    };
+    return V::bitOr(V::bitOr(channel(blue), V::shiftLeft(channel(green), 8)),
+                    V::shiftLeft(channel(red), 16));
+  }
 }
 
 template <class V>
@@ -130,8 +187,7 @@ typename V::Ints smoothPixels(const Channels<V>& x, const Channels<V>& direct,
                             V::shiftRight(diagonal.blueRed, 16)};
   const ChannelTerms<V> green{V::shiftRight(x.green, 8), V::shiftRight(direct.green, 8),
                               V::shiftRight(diagonal.green, 8)};
-  return V::bitOr(V::bitOr(smoothChannel<V>(blue, w), V::shiftLeft(smoothChannel<V>(green, w), 8)),
-                  V::shiftLeft(smoothChannel<V>(red, w), 16));
+  return packPixels<V>(blue, green, red, w);
 }
 
 // Both output rows at columns c .. c + lanes - 1, the pixels of one group.
@@ -167,9 +223,17 @@ void smoothChunk(const SpatialRow& row, const exponential_reduction::Table& tabl
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
-  coverChunk(count, group, [&](std::int32_t n) {
-    smoothColumns<V>(row, 2 * (j + n) - 1, groupWeights<V>(e, n));
-  });
+  // All the chunk's weights first: the kernel then takes them from memory
+  // as it needs them, which keeps its registers for the pixels.
+  GroupWeights<V> weights[chunkWindows / group];
+  GroupWeights<V>* next = weights;
+  coverChunk(count, group, [&](std::int32_t n) { *next++ = groupWeights<V>(e, n); });
+  next = weights;
+  // The rows' pointers in locals: the stores of pixels could otherwise alias
+  // the row record and have the pointers read again after each.
+  const SpatialRow rows = row;
+  coverChunk(count, group,
+             [&](std::int32_t n) { smoothColumns<V>(rows, 2 * (j + n) - 1, *next++); });
 }
 
 template <class V>

@@ -67,17 +67,29 @@ struct Avx2 {
   // 4, 5 and lanes 2, 3, 6, 7, which keeps every step within 128-bit halves.
   // Values are whole numbers 0 to 2^31; each conversion is exact: 2^52 + v is
   // built from its bits, and 2^52 taken away.
-  static Doubles lowDoubles(Ints v) { return fromBits(_mm256_unpacklo_epi32(v, exponentBits())); }
-  static Doubles highDoubles(Ints v) { return fromBits(_mm256_unpackhi_epi32(v, exponentBits())); }
+  static Doubles lowDoubles(Ints v) { return _mm256_sub_pd(lowBiased(v), twoToThe52()); }
+  static Doubles highDoubles(Ints v) { return _mm256_sub_pd(highBiased(v), twoToThe52()); }
+  // The same lanes as 2^52 + v, exactly.
+  static Doubles lowBiased(Ints v) {
+    return _mm256_castsi256_pd(_mm256_unpacklo_epi32(v, exponentBits()));
+  }
+  static Doubles highBiased(Ints v) {
+    return _mm256_castsi256_pd(_mm256_unpackhi_epi32(v, exponentBits()));
+  }
   // Truncates toward zero, as a cast to an integer does, and puts the lanes
-  // back in order: the whole part plus 2^52 holds it in its low 32 bits.
+  // back in order.
   static Ints truncate(Doubles low, Doubles high) {
-    const __m256d l =
-        _mm256_add_pd(_mm256_round_pd(low, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), twoToThe52());
-    const __m256d h =
-        _mm256_add_pd(_mm256_round_pd(high, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), twoToThe52());
+    return lowWords(_mm256_add_pd(towardZero(low), twoToThe52()),
+                    _mm256_add_pd(towardZero(high), twoToThe52()));
+  }
+  static Doubles towardZero(Doubles v) {
+    return _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+  }
+  // The low 32 bits of each double of the two groups, in lane order: the
+  // whole number below 2^32 held by a whole number plus 2^52.
+  static Ints lowWords(Doubles low, Doubles high) {
     return _mm256_castps_si256(
-        _mm256_shuffle_ps(_mm256_castpd_ps(l), _mm256_castpd_ps(h), _MM_SHUFFLE(2, 0, 2, 0)));
+        _mm256_shuffle_ps(_mm256_castpd_ps(low), _mm256_castpd_ps(high), _MM_SHUFFLE(2, 0, 2, 0)));
   }
   // From one value per window of two pixel lanes, the values for the lanes
   // that lowDoubles and highDoubles take.
@@ -132,9 +144,6 @@ struct Avx2 {
  private:
   static __m256i exponentBits() { return _mm256_set1_epi32(0x43300000); }
   static __m256d twoToThe52() { return _mm256_set1_pd(4503599627370496.0); }
-  static Doubles fromBits(__m256i bits) {
-    return _mm256_sub_pd(_mm256_castsi256_pd(bits), twoToThe52());
-  }
 };
 
 }  // namespace

@@ -74,8 +74,15 @@ struct Sse2 {
   // Lanes 0, 1 and lanes 2, 3 as doubles. Values are whole numbers 0 to 2^31;
   // each conversion is exact: 2^52 + v is built from its bits, and 2^52 taken
   // away.
-  static Doubles lowDoubles(Ints v) { return fromBits(_mm_unpacklo_epi32(v, exponentBits())); }
-  static Doubles highDoubles(Ints v) { return fromBits(_mm_unpackhi_epi32(v, exponentBits())); }
+  static Doubles lowDoubles(Ints v) { return lowBiased(v) - twoToThe52(); }
+  static Doubles highDoubles(Ints v) { return highBiased(v) - twoToThe52(); }
+  // The same lanes as 2^52 + v, exactly.
+  static Doubles lowBiased(Ints v) {
+    return _mm_castsi128_pd(_mm_unpacklo_epi32(v, exponentBits()));
+  }
+  static Doubles highBiased(Ints v) {
+    return _mm_castsi128_pd(_mm_unpackhi_epi32(v, exponentBits()));
+  }
   // Truncates toward zero, as a cast to an integer does.
   static Ints truncate(Doubles low, Doubles high) {
     return _mm_unpacklo_epi64(_mm_cvttpd_epi32(low), _mm_cvttpd_epi32(high));
@@ -130,7 +137,6 @@ struct Sse2 {
  private:
   static __m128i exponentBits() { return _mm_set1_epi32(0x43300000); }
   static __m128d twoToThe52() { return _mm_set1_pd(4503599627370496.0); }
-  static Doubles fromBits(__m128i bits) { return _mm_sub_pd(_mm_castsi128_pd(bits), twoToThe52()); }
 };
 
 }  // namespace
