@@ -32,7 +32,10 @@ void processFrame(const FilterSettings& settings, WorkingBuffers& buffers, const
 
 void processFrame(const FilterSettings& settings, WorkingBuffers& buffers, const FrameView& source,
                   Pixel32* destinationFirstRow, const EngineKernels& kernels,
-                  FinishedRows* finished) {
+                  FinishedRows* finished, bool keepUpperBits) {
+  // The temporal pass keeps its source pixels' bits, and the spatial pass its
+  // input's, which are the source's wherever the temporal pass left them.
+  const Pixel32 keptBits = keepUpperBits ? upperBits : 0;
   const bool temporalOn = settings.temporalEnabled != 0;
   const bool spatialOn = settings.spatialEnabled != 0;
   const FrameView destination = source.over(destinationFirstRow);
@@ -50,13 +53,13 @@ void processFrame(const FilterSettings& settings, WorkingBuffers& buffers, const
         rowsOf(source), rowsOf(history), spatialOn ? stage : rowsOf(destination),
         lumaSource,     lumaHistory,     lumaTemporal};
     temporal.emplace(source.width, source.height, rows, spatialOn, settings.temporalThreshold,
-                     buffers.blockDiff, kernels);
+                     buffers.blockDiff, kernels, keptBits);
   }
   std::optional<SpatialStage> spatial;
   if (spatialOn) {
     spatial.emplace(source.width, source.height, temporalOn ? stage : rowsOf(source),
                     rowsOf(destination), temporalOn ? lumaTemporal : lumaSource, buffers.blockSum,
-                    settings.spatialIntensity, kernels);
+                    settings.spatialIntensity, kernels, keptBits);
   }
 
   // The history takes the destination's rows whole, spare bytes too, as soon

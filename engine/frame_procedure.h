@@ -20,8 +20,9 @@ class FinishedRows {
   ~FinishedRows() = default;
 };
 
-// The same with a chosen kernel set, and optionally someone to tell of the
-// rows as they are finished.
+// The same with a chosen kernel set, optionally someone to tell of the rows
+// as they are finished, and optionally with bits 24-31 (alpha to some hosts)
+// of every pixel the passes work out taken from its source pixel instead of 0.
 void processFrame(const FilterSettings& settings, WorkingBuffers& buffers, const FrameView& source,
                   Pixel32* destinationFirstRow, const EngineKernels& kernels,
-                  FinishedRows* finished = nullptr);
+                  FinishedRows* finished = nullptr, bool keepUpperBits = false);

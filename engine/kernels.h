@@ -9,6 +9,11 @@
 
 #include "engine/frame_view.h"
 
+// Bits 24-31 of a pixel, alpha to hosts that have one. The passes leave them 0
+// in the pixels they work out, as the editor's filter always has, unless the
+// row asks to keep them from the input pixel.
+constexpr Pixel32 upperBits = 0xFF000000u;
+
 // Decision row i of the temporal pass: [0] is pixel row 2i - 1, [1] row 2i.
 struct TemporalRow {
   const std::uint32_t* blocksAbove;  // block row i - 1
@@ -21,6 +26,7 @@ struct TemporalRow {
   std::uint8_t* lumaTemporal[2];  // null when no spatial pass follows
   std::uint32_t threshold;
   std::int32_t halfWidth;
+  Pixel32 keptBits;  // upperBits: blends keep the source pixel's; 0: they are 0
 };
 
 // Window row i of the spatial pass: inputs rows 2i - 2 .. 2i + 1, outputs rows
@@ -33,6 +39,7 @@ struct SpatialRow {
   Pixel32* output[2];
   double k;  // -1 / intensity
   std::int32_t halfWidth;
+  Pixel32 keptBits;  // upperBits: smoothed pixels keep the input pixel's; 0: they are 0
 };
 
 // A spatial block entry holds the sum of its four luma values in bits 0-11 and

@@ -22,7 +22,7 @@ double exponentScale(double intensity) {
 
 SpatialStage::SpatialStage(std::int32_t width, std::int32_t height, const PixelRows& input,
                            const PixelRows& output, const LumaRows& luma, std::uint32_t* blockSum,
-                           double intensity, const EngineKernels& kernels)
+                           double intensity, const EngineKernels& kernels, Pixel32 keptBits)
     : width_(width),
       height_(height),
       input_(input),
@@ -31,6 +31,7 @@ SpatialStage::SpatialStage(std::int32_t width, std::int32_t height, const PixelR
       blockSum_(blockSum),
       k_(exponentScale(intensity)),
       kernels_(kernels),
+      keptBits_(keptBits),
       walk_(width, height) {}
 
 std::int32_t SpatialStage::advance(std::int32_t readyRows) {
@@ -62,6 +63,7 @@ void SpatialStage::decideRow(std::int32_t i) const {
   row.output[1] = output_(2 * i);
   row.k = k_;
   row.halfWidth = width_ / 2;
+  row.keptBits = keptBits_;
   kernels_.spatialRow(row);
 }
 

@@ -18,7 +18,7 @@ class SpatialStage {
  public:
   SpatialStage(std::int32_t width, std::int32_t height, const PixelRows& input,
                const PixelRows& output, const LumaRows& luma, std::uint32_t* blockSum,
-               double intensity, const EngineKernels& kernels);
+               double intensity, const EngineKernels& kernels, Pixel32 keptBits = 0);
   // Input rows 0 .. readyRows - 1 (pixels and luma) are final; returns how many
   // output rows are.
   std::int32_t advance(std::int32_t readyRows);
@@ -35,5 +35,6 @@ class SpatialStage {
   std::uint32_t* blockSum_;
   double k_;
   const EngineKernels& kernels_;
+  Pixel32 keptBits_;
   SquareRows walk_;
 };

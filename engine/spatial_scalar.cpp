@@ -35,7 +35,7 @@ struct ChannelSums {
 };
 
 Pixel32 smoothPixel(const Pixel32* above, const Pixel32* here, const Pixel32* below, std::int32_t c,
-                    const KernelWeights& w) {
+                    const KernelWeights& w, Pixel32 keptBits) {
   ChannelSums direct;
   direct.add(here[c - 1]);
   direct.add(here[c + 1]);
@@ -49,7 +49,8 @@ Pixel32 smoothPixel(const Pixel32* above, const Pixel32* here, const Pixel32* be
   const Pixel32 x = here[c];
   return packPixel(smoothChannel(redOf(x), direct.red, diagonal.red, w),
                    smoothChannel(greenOf(x), direct.green, diagonal.green, w),
-                   smoothChannel(blueOf(x), direct.blue, diagonal.blue, w));
+                   smoothChannel(blueOf(x), direct.blue, diagonal.blue, w)) |
+         (x & keptBits);
 }
 
 // Sum of (Y - mean)^2 over the window's 16 luma values.
@@ -89,7 +90,8 @@ void spatialRowScalar(const SpatialRow& row) {
     const KernelWeights w = kernelWeights(variance, row.k);
     for (int k = 0; k < 2; ++k) {
       for (std::int32_t c = 2 * j - 1; c <= 2 * j; ++c)
-        row.output[k][c] = smoothPixel(row.input[k], row.input[k + 1], row.input[k + 2], c, w);
+        row.output[k][c] =
+            smoothPixel(row.input[k], row.input[k + 1], row.input[k + 2], c, w, row.keptBits);
     }
   }
 }

@@ -7,7 +7,7 @@
 
 TemporalStage::TemporalStage(std::int32_t width, std::int32_t height, const TemporalRows& rows,
                              bool writesLuma, std::uint32_t threshold, std::uint32_t* blockDiff,
-                             const EngineKernels& kernels)
+                             const EngineKernels& kernels, Pixel32 keptBits)
     : width_(width),
       height_(height),
       rows_(rows),
@@ -15,6 +15,7 @@ TemporalStage::TemporalStage(std::int32_t width, std::int32_t height, const Temp
       threshold_(threshold),
       blockDiff_(blockDiff),
       kernels_(kernels),
+      keptBits_(keptBits),
       walk_(width, height) {}
 
 std::int32_t TemporalStage::advance(std::int32_t readyRows) {
@@ -50,6 +51,7 @@ void TemporalStage::decideRow(std::int32_t i) const {
   }
   row.threshold = threshold_;
   row.halfWidth = width_ / 2;
+  row.keptBits = keptBits_;
   kernels_.temporalRow(row);
 }
 

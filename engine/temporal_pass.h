@@ -26,7 +26,8 @@ struct TemporalRows {
 class TemporalStage {
  public:
   TemporalStage(std::int32_t width, std::int32_t height, const TemporalRows& rows, bool writesLuma,
-                std::uint32_t threshold, std::uint32_t* blockDiff, const EngineKernels& kernels);
+                std::uint32_t threshold, std::uint32_t* blockDiff, const EngineKernels& kernels,
+                Pixel32 keptBits = 0);
   // Luma rows 0 .. readyRows - 1 are in place; returns how many rows of the
   // output (and of lumaTemporal) are final.
   std::int32_t advance(std::int32_t readyRows);
@@ -43,5 +44,6 @@ class TemporalStage {
   std::uint32_t threshold_;
   std::uint32_t* blockDiff_;
   const EngineKernels& kernels_;
+  Pixel32 keptBits_;
   SquareRows walk_;
 };

@@ -33,8 +33,8 @@ void decideSquare(const TemporalRow& row, std::int32_t j, std::uint32_t differen
   const BlendWeights w = blend ? blendWeights(difference, row.threshold) : BlendWeights{};
   for (int k = 0; k < 2; ++k) {
     for (std::int32_t c = 2 * j - 1; c <= 2 * j; ++c) {
-      row.output[k][c] =
-          blend ? blendPixel(row.source[k][c], row.history[k][c], w) : row.source[k][c];
+      const Pixel32 s = row.source[k][c];
+      row.output[k][c] = blend ? blendPixel(s, row.history[k][c], w) | (s & row.keptBits) : s;
       if (row.lumaTemporal[k]) {
         row.lumaTemporal[k][c] = blend ? static_cast<std::uint8_t>(blendValue(
                                              row.lumaSource[k][c], row.lumaHistory[k][c], w))

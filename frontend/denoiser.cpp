@@ -37,7 +37,7 @@ void Denoiser::run(const Pixel32* sourceTopRow, Pixel32* destinationTopRow,
   Pixel32* destination = engineView(destinationTopRow).firstRow;
   PictureRowsFromEngine rows(finished, height_);
   processFrame(settings_, run_->buffers(), source, destination, activeKernels(),
-               finished != nullptr ? &rows : nullptr);
+               finished != nullptr ? &rows : nullptr, keepAlpha_);
 }
 
 void Denoiser::end() { run_.reset(); }

@@ -28,6 +28,9 @@ class Denoiser {
  public:
   // The defaults until changed; change them between pictures only.
   FilterSettings& settings() { return settings_; }
+  // Whether every output pixel keeps its source pixel's bits 24-31, the alpha
+  // of hosts that have one, rather than 0 where the filter works it out.
+  void keepAlpha(bool keep) { keepAlpha_ = keep; }
 
   // Starts a run, with a black history, for pictures of this size whose rows
   // lie `pitch` bytes apart; false when the sizes cannot be had.
@@ -43,6 +46,7 @@ class Denoiser {
   FrameView engineView(const Pixel32* topRow) const;
 
   FilterSettings settings_ = defaultFilterSettings;
+  bool keepAlpha_ = false;
   std::optional<RunBuffers> run_;
   std::int32_t width_ = 0;
   std::int32_t height_ = 0;

@@ -168,6 +168,38 @@ TEST(FrameProcedureTest, BottomUpRowsGiveTheSameFrames) {
   }
 }
 
+// Kept upper bits (alpha to some hosts) are every output pixel's source bits,
+// and the colours are those of the filter that clears them, frame after frame.
+TEST(FrameProcedureTest, KeptUpperBitsAreTheSourcesAndChangeNoColour) {
+  const std::int32_t w = 23, h = 14;
+  const struct { bool temporal, spatial; } cases[] = {{true, true}, {true, false}, {false, true}};
+  for (const auto& c : cases) {
+    FilterSettings settings = defaultFilterSettings;
+    settings.temporalEnabled = c.temporal;
+    settings.spatialEnabled = c.spatial;
+    settings.temporalThreshold = 400;  // blends as well as copies
+    RunBuffers cleared(w, h, 4 * w), kept(w, h, 4 * w);
+    ASSERT_TRUE(cleared.allocated() && kept.allocated());
+    std::mt19937 random(5);
+    TestFrame source(w, h), plain(w, h), withBits(w, h);
+    fillRandom(source, random);
+    for (int frame = 0; frame < 4; ++frame) {
+      for (std::int32_t x = 0; x < w; x += 2) source.at(x, (3 * frame) % h) ^= 0x0A0A0Au;
+      processFrame(settings, cleared.buffers(), source.view(), plain.view().firstRow,
+                   activeKernels());
+      processFrame(settings, kept.buffers(), source.view(), withBits.view().firstRow,
+                   activeKernels(), nullptr, true);
+      for (std::int32_t y = 0; y < h; ++y) {
+        for (std::int32_t x = 0; x < w; ++x) {
+          const Pixel32 expected = (plain.at(x, y) & ~upperBits) | (source.at(x, y) & upperBits);
+          ASSERT_EQ(withBits.at(x, y), expected)
+              << c.temporal << c.spatial << " frame " << frame << " at " << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
 // The first frame of a run is compared against black.
 TEST(FrameProcedureTest, FirstFrameBlendsTowardsBlack) {
   TestFrame source(4, 4, 0, false, grey(1) | 0x00000002u), destination(4, 4);

@@ -86,13 +86,15 @@ TEST_F(Frei0rTest, FfmpegOutputEqualsRawCommandLine) {
   }
 }
 
-// Hosts composite with alpha: the plug-in keeps each pixel's alpha, and the
-// colour is still exactly the filter's.
+// Hosts composite with alpha: the plug-in keeps each pixel's own alpha, and
+// the colour is still exactly the filter's.
 TEST_F(Frei0rTest, AlphaIsKeptAndColourUnchanged) {
-  const std::string opaque = testFrames(frames, 0xFF);
-  const std::string plugin = throughFfmpeg(opaque, "frei0r=tavik_denoiser:Hard");
-  std::string expected = throughRawCli(opaque, {"--preset", "Hard"});
-  for (std::size_t i = 3; i < expected.size(); i += 4) expected[i] = '\xff';
+  std::string input = testFrames(frames, 0);
+  for (std::size_t i = 3; i < input.size(); i += 4) input[i] = static_cast<char>(i * 37 / 4);
+  const std::string plugin = throughFfmpeg(input, "frei0r=tavik_denoiser:Hard");
+  std::string expected = throughRawCli(input, {"--preset", "Hard"});
+  ASSERT_EQ(expected.size(), input.size());
+  for (std::size_t i = 3; i < expected.size(); i += 4) expected[i] = input[i];
   EXPECT_TRUE(plugin == expected);
 }
 

@@ -291,6 +291,7 @@ bool temporalRowAgrees(const EngineKernels& set, std::mt19937& random, std::int3
   }
   row.threshold = random() % 1200;
   row.halfWidth = halfWidth;
+  row.keptBits = random() % 2 == 0 ? upperBits : 0;
   TemporalRow tested = row;
   for (int k = 0; k < 2; ++k) {
     row.output[k] = output[k].scalar();
@@ -326,6 +327,7 @@ bool spatialRowAgrees(const EngineKernels& set, std::mt19937& random, std::int32
   }
   row.k = -1.0 / std::uniform_real_distribution<double>(0.05, 400.0)(random);
   row.halfWidth = halfWidth;
+  row.keptBits = random() % 2 == 0 ? upperBits : 0;
   SpatialRow tested = row;
   for (int k = 0; k < 2; ++k) {
     row.output[k] = output[k].scalar();

@@ -201,7 +201,10 @@ void smoothColumns(const SpatialRow& row, std::int32_t c, const GroupWeights<V>&
   for (int k = 0; k < 2; ++k) {
     const Channels<V> direct = sides[k + 1] + (centre[k] + centre[k + 2]);
     const Channels<V> diagonal = sides[k] + sides[k + 2];
-    V::store(row.output[k] + c, smoothPixels<V>(centre[k + 1], direct, diagonal, w));
+    const typename V::Ints kept =
+        V::bitAnd(V::load(row.input[k + 1] + c), V::constant(row.keptBits));
+    V::store(row.output[k] + c,
+             V::bitOr(smoothPixels<V>(centre[k + 1], direct, diagonal, w), kept));
   }
 }
 

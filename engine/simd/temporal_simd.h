@@ -55,10 +55,10 @@ typename V::Ints blendLanes(typename V::Ints now, typename V::Ints before,
 }
 
 template <class V>
-typename V::Ints blendPixels(typename V::Ints now, typename V::Ints before,
-                             const LaneWeights<V>& w) {
+typename V::Ints blendPixels(typename V::Ints now, typename V::Ints before, const LaneWeights<V>& w,
+                             typename V::Ints keptBits) {
   const typename V::Ints byte = V::constant(0xFF);
-  typename V::Ints result = V::constant(0);
+  typename V::Ints result = V::bitAnd(now, keptBits);
   for (int shift = 0; shift <= 16; shift += 8) {
     const typename V::Ints channel =
         blendLanes<V>(V::bitAnd(V::shiftRight(now, shift), byte),
@@ -75,7 +75,9 @@ void blendGroup(const TemporalRow& row, int k, std::int32_t c, typename V::Ints 
                 const LaneWeights<V>& w) {
   const typename V::Ints now = V::load(row.source[k] + c);
   V::store(row.output[k] + c,
-           V::select(blend, blendPixels<V>(now, V::load(row.history[k] + c), w), now));
+           V::select(blend,
+                     blendPixels<V>(now, V::load(row.history[k] + c), w, V::constant(row.keptBits)),
+                     now));
   if (!row.lumaTemporal[k]) return;
   const typename V::Ints lumaNow = V::loadByteLanes(row.lumaSource[k] + c);
   const typename V::Ints mixed =
