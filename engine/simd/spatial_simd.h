@@ -71,19 +71,15 @@ void coverChunk(std::int32_t count, std::int32_t width, Step step) {
 }
 
 // One weight of a group of lanes / 2 windows, for the pixel lanes that
-// lowDoubles ([0]) and highDoubles ([1]) take, with -2^52 times it for the
-// fused products.
+// lowDoubles ([0]) and highDoubles ([1]) take.
 template <class V>
 struct LaneWeight {
   typename V::Doubles value[2];
-  typename V::Doubles bias[2];
 };
 
 template <class V>
 LaneWeight<V> laneWeight(typename V::Doubles perWindow) {
-  const typename V::Doubles low = V::lowPairs(perWindow), high = V::highPairs(perWindow);
-  const typename V::Doubles scale = V::broadcast(-twoToThe52);  // exact: a power of two
-  return {{low, high}, {low * scale, high * scale}};
+  return {{V::lowPairs(perWindow), V::highPairs(perWindow)}};
 }
 
 // The kernel weights of a group of lanes / 2 windows.
@@ -108,7 +104,8 @@ template <class V, int half>
 typename V::Doubles weighted(typename V::Ints v, const LaneWeight<V>& w) {
   if constexpr (V::fused) {
     const typename V::Doubles biased = half == 0 ? V::lowBiased(v) : V::highBiased(v);
-    return V::multiplyAdd(biased, w.value[half], w.bias[half]);
+    const typename V::Doubles scale = V::broadcast(-twoToThe52);  // exact: a power of two
+    return V::multiplyAdd(biased, w.value[half], w.value[half] * scale);
   } else {
     return (half == 0 ? V::lowDoubles(v) : V::highDoubles(v)) * w.value[half];
   }
