@@ -2,7 +2,10 @@
 // variances come from the block sums and sums of squares, which is exact
 // integer arithmetic; the two exponentials of each window are evaluated for
 // a chunk of windows at once, and every real operation of the weights and of
-// the kernel is the scalar kernel's, lane by lane.
+// the kernel is the scalar kernel's, lane by lane. Where fused multiply-adds
+// exist, a product and the exact conversion before it are one operation with
+// the product's own rounding, and the truncated channels are put together
+// exactly in doubles.
 //
 // The second exponent argument (2v) k equals 2 (v k) exactly: doubling is
 // exact unless v k is subnormal, where both exponentials are 1, or the
