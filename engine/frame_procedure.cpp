@@ -31,8 +31,7 @@ void processFrame(const FilterSettings& settings, WorkingBuffers& buffers, const
 }
 
 void processFrame(const FilterSettings& settings, WorkingBuffers& buffers, const FrameView& source,
-                  Pixel32* destinationFirstRow, const EngineKernels& kernels,
-                  FinishedRows* finished, bool keepUpperBits) {
+                  Pixel32* destinationFirstRow, const EngineKernels& kernels, bool keepUpperBits) {
   // The temporal pass keeps its source pixels' bits, and the spatial pass its
   // input's, which are the source's wherever the temporal pass left them.
   const Pixel32 keptBits = keepUpperBits ? upperBits : 0;
@@ -79,7 +78,6 @@ void processFrame(const FilterSettings& settings, WorkingBuffers& buffers, const
     std::int32_t final = ready;
     if (temporal) final = temporal->advance(final);
     if (spatial) final = spatial->advance(final);
-    const std::int32_t finishedBefore = stored;
     for (; stored < final; ++stored) {
       // With both passes off the filter hands the frame on unchanged.
       if (!temporalOn && !spatialOn && source.width > 0) {
@@ -88,7 +86,5 @@ void processFrame(const FilterSettings& settings, WorkingBuffers& buffers, const
       }
       std::memcpy(history.row(stored), destination.row(stored), rowSpan(source));
     }
-    if (finished && stored > finishedBefore)
-      finished->rowsFinished(finishedBefore, stored - finishedBefore);
   }
 }

@@ -2,24 +2,6 @@
 
 #include "engine/frame_procedure.h"
 
-namespace {
-
-// The engine counts rows from its first, the picture's bottom row.
-class PictureRowsFromEngine final : public FinishedRows {
- public:
-  PictureRowsFromEngine(FinishedPictureRows* picture, std::int32_t height)
-      : picture_(picture), height_(height) {}
-  void rowsFinished(std::int32_t first, std::int32_t count) override {
-    picture_->rowsFinished(height_ - first - count, count);
-  }
-
- private:
-  FinishedPictureRows* picture_;
-  std::int32_t height_;
-};
-
-}  // namespace
-
 bool Denoiser::start(std::int32_t width, std::int32_t height, std::int32_t pitch) {
   run_.reset();  // the earlier run's buffers go before the new ones are had
   width_ = width;
@@ -30,14 +12,11 @@ bool Denoiser::start(std::int32_t width, std::int32_t height, std::int32_t pitch
   return running();
 }
 
-void Denoiser::run(const Pixel32* sourceTopRow, Pixel32* destinationTopRow,
-                   FinishedPictureRows* finished) {
+void Denoiser::run(const Pixel32* sourceTopRow, Pixel32* destinationTopRow) {
   if (!run_) return;
   const FrameView source = engineView(sourceTopRow);
   Pixel32* destination = engineView(destinationTopRow).firstRow;
-  PictureRowsFromEngine rows(finished, height_);
-  processFrame(settings_, run_->buffers(), source, destination, activeKernels(),
-               finished != nullptr ? &rows : nullptr, keepAlpha_);
+  processFrame(settings_, run_->buffers(), source, destination, activeKernels(), keepAlpha_);
 }
 
 void Denoiser::end() { run_.reset(); }

@@ -14,16 +14,6 @@
 #include "engine/working_buffers.h"
 #include "settings/presets.h"
 
-// Told of a picture's output rows as soon as they are final, while they are
-// still in the cache: rows top .. top + count - 1, bottom rows first.
-class FinishedPictureRows {
- public:
-  virtual void rowsFinished(std::int32_t top, std::int32_t count) = 0;
-
- protected:
-  ~FinishedPictureRows() = default;
-};
-
 class Denoiser {
  public:
   // The defaults until changed; change them between pictures only.
@@ -37,8 +27,7 @@ class Denoiser {
   bool start(std::int32_t width, std::int32_t height, std::int32_t pitch);
   // Denoises one picture of the started size into another (not the same
   // memory), both given by their top rows.
-  void run(const Pixel32* sourceTopRow, Pixel32* destinationTopRow,
-           FinishedPictureRows* finished = nullptr);
+  void run(const Pixel32* sourceTopRow, Pixel32* destinationTopRow);
   void end();
   bool running() const { return run_.has_value(); }
 

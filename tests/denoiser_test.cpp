@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -11,33 +10,9 @@
 
 namespace {
 
-// Tells of finished rows: each must be final when told, the bottom rows first.
-class RowRecorder final : public FinishedPictureRows {
- public:
-  RowRecorder(TestFrame& output, std::int32_t height)
-      : output_(output), next_(height), told_(static_cast<std::size_t>(output.width()) * height) {}
-  void rowsFinished(std::int32_t top, std::int32_t count) override {
-    EXPECT_GT(count, 0);
-    EXPECT_EQ(top + count, next_) << "rows told out of order";
-    next_ = top;
-    for (std::int32_t y = top; y < top + count; ++y) {
-      const Pixel32* row = output_.view().row(y);
-      std::copy(row, row + output_.width(), told_.begin() + y * output_.width());
-    }
-  }
-  // What each row held when it was told, top row first.
-  const std::vector<Pixel32>& toldPixels() const { return told_; }
-  std::int32_t next() const { return next_; }
-
- private:
-  TestFrame& output_;
-  std::int32_t next_;
-  std::vector<Pixel32> told_;
-};
-
 // A picture held top row first gives, row for row, what the editor gives for
 // it: the host procedures run on the same picture handed over bottom row
-// first. Finished rows are told in the editor's order, each final.
+// first.
 TEST(DenoiserTest, PicturesGoToTheFilterBottomRowFirst) {
   struct Size {
     std::int32_t width, height, spareBytes;
@@ -59,18 +34,13 @@ TEST(DenoiserTest, PicturesGoToTheFilterBottomRowFirst) {
           editorSource.at(x, size.height - 1 - y) = picture.at(x, y);
         }
       }
-      RowRecorder rows(output, size.height);
-      pictures.run(picture.view().firstRow, output.view().firstRow, frame > 0 ? &rows : nullptr);
+      pictures.run(picture.view().firstRow, output.view().firstRow);
       ASSERT_EQ(editor.run(editorSource.view().firstRow, editorOutput.view().firstRow), 0);
       for (std::int32_t y = 0; y < size.height; ++y) {
         for (std::int32_t x = 0; x < size.width; ++x) {
           ASSERT_EQ(output.at(x, y), editorOutput.at(x, size.height - 1 - y))
               << "frame " << frame << " pixel " << x << "," << y;
         }
-      }
-      if (frame > 0) {
-        EXPECT_EQ(rows.next(), 0) << "every row told";
-        EXPECT_EQ(rows.toldPixels(), output.pixels()) << "a row told before it was final";
       }
     }
   }

@@ -54,68 +54,6 @@ TEST(FrameProcedureTest, RoutingLeavesUnusedBuffersAlone) {
   }
 }
 
-// Rows told as finished come in order, once each, already with their final
-// values and in the history: a front end may finish them there and then.
-class RowRecorder final : public FinishedRows {
- public:
-  RowRecorder(TestFrame& destination, const std::vector<Pixel32>& final, const Pixel32* history)
-      : destination_(destination), final_(final), history_(history) {}
-  void rowsFinished(std::int32_t first, std::int32_t count) override {
-    ASSERT_EQ(first, next_);
-    ASSERT_GT(count, 0);
-    const auto width = static_cast<std::size_t>(destination_.width());
-    for (std::int32_t y = first; y < first + count; ++y) {
-      const Pixel32* row = destination_.view().row(y);
-      EXPECT_EQ(std::memcmp(row, final_.data() + y * width, 4 * width), 0) << "row " << y;
-      EXPECT_EQ(std::memcmp(row, history_ + y * width, 4 * width), 0) << "history row " << y;
-    }
-    next_ = first + count;
-  }
-  std::int32_t next() const { return next_; }
-
- private:
-  TestFrame& destination_;
-  const std::vector<Pixel32>& final_;
-  const Pixel32* history_;
-  std::int32_t next_ = 0;
-};
-
-TEST(FrameProcedureTest, FinishedRowsAreFinalInOrderAndInTheHistory) {
-  struct Case {
-    std::int32_t width, height;
-    bool temporal, spatial;
-  };
-  const Case cases[] = {{9, 1, true, true},    {6, 3, true, true},    {13, 17, true, true},
-                        {20, 40, true, false}, {20, 40, false, true}, {20, 40, false, false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + ", temporal " +
-                 (c.temporal ? "on" : "off") + ", spatial " + (c.spatial ? "on" : "off"));
-    std::mt19937 random(11);
-    TestFrame first(c.width, c.height), second(c.width, c.height);
-    fillRandom(first, random);
-    fillRandom(second, random);
-    std::vector<Pixel32> final;
-    {
-      EditorHost reference;
-      ASSERT_EQ(reference.start(c.width, c.height, 4 * c.width), 0);
-      setSwitches(reference, c.temporal, c.spatial);
-      TestFrame out(c.width, c.height);
-      reference.run(first.view().firstRow, out.view().firstRow);
-      reference.run(second.view().firstRow, out.view().firstRow);
-      final = out.pixels();
-    }
-    EditorHost filter;
-    ASSERT_EQ(filter.start(c.width, c.height, 4 * c.width), 0);
-    setSwitches(filter, c.temporal, c.spatial);
-    TestFrame destination(c.width, c.height);
-    filter.run(first.view().firstRow, destination.view().firstRow);
-    RowRecorder recorder(destination, final, filter.instance.buffers.historyFrame);
-    processFrame(filter.instance.settings, filter.instance.buffers, second.view(),
-                 destination.view().firstRow, activeKernels(), &recorder);
-    EXPECT_EQ(recorder.next(), c.height);
-  }
-}
-
 // With both passes off the frame is handed on exactly, bits 24-31 included.
 TEST(FrameProcedureTest, BothPassesOffCopiesTheSource) {
   std::mt19937 random(5);
@@ -188,7 +126,7 @@ TEST(FrameProcedureTest, KeptUpperBitsAreTheSourcesAndChangeNoColour) {
       processFrame(settings, cleared.buffers(), source.view(), plain.view().firstRow,
                    activeKernels());
       processFrame(settings, kept.buffers(), source.view(), withBits.view().firstRow,
-                   activeKernels(), nullptr, true);
+                   activeKernels(), true);
       for (std::int32_t y = 0; y < h; ++y) {
         for (std::int32_t x = 0; x < w; ++x) {
           const Pixel32 expected = (plain.at(x, y) & ~upperBits) | (source.at(x, y) & upperBits);
