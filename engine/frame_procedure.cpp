@@ -10,6 +10,10 @@
 
 namespace {
 
+// A band of a frame is worth a thread of its own from this many rows: below,
+// the rows it reads of its neighbours' would cost more than it saves.
+constexpr std::int32_t minimumBandRows = 8;
+
 std::size_t rowSpan(const FrameView& frame) {
   return static_cast<std::size_t>(std::abs(static_cast<std::ptrdiff_t>(frame.pitch)));
 }
@@ -23,6 +27,129 @@ FrameView ownedFrame(Pixel32* buffer, const FrameView& geometry) {
   return view;
 }
 
+// What every band of one frame shares.
+struct FrameWork {
+  const FilterSettings& settings;
+  const EngineKernels& kernels;
+  Pixel32 keptBits;
+  bool temporalOn, spatialOn;
+  FrameView source, destination, history;
+
+  // The input rows a band reads past each of its ends: a pass reads one, and
+  // the temporal pass's output two more rows each side when the spatial pass
+  // follows.
+  std::int32_t reach() const {
+    if (!temporalOn && !spatialOn) return 0;
+    return temporalOn && spatialOn ? 3 : 1;
+  }
+  // The history rows at each end of a band that a neighbouring band reads:
+  // they take the new output only once every band is done.
+  std::int32_t sharedHistoryRows() const { return temporalOn ? reach() : 0; }
+
+  RowRange clipped(std::int32_t first, std::int32_t end) const {
+    return {std::max(0, first), std::min(source.height, end)};
+  }
+  // Of a band's history rows, those it stores itself as they become final.
+  RowRange ownHistory(RowRange band) const {
+    const std::int32_t shared = sharedHistoryRows();
+    return {band.first > 0 ? band.first + shared : 0,
+            band.end < source.height ? band.end - shared : band.end};
+  }
+  void storeHistory(std::int32_t first, std::int32_t end) const {
+    for (std::int32_t y = first; y < end; ++y)
+      std::memcpy(history.row(y), destination.row(y), rowSpan(source));
+  }
+};
+
+// Output rows `band` of the frame, in `rings`.
+void processBand(const FrameWork& work, const WorkingBuffers& rings, RowRange band) {
+  const FrameView& source = work.source;
+  const std::int32_t ring = std::min(source.height, ringRows);
+  const auto span = static_cast<std::ptrdiff_t>(rowSpan(source));
+  const PixelRows stage(rings.stageFrame, span, ring);
+  const LumaRows lumaSource(rings.lumaSource, rings.lumaStride, ring);
+  const LumaRows lumaHistory(rings.lumaHistory, rings.lumaStride, ring);
+  const LumaRows lumaTemporal(rings.lumaTemporal, rings.lumaStride, ring);
+  const RowRange input = work.clipped(band.first - work.reach(), band.end + work.reach());
+
+  std::optional<TemporalStage> temporal;
+  if (work.temporalOn) {
+    const TemporalRows rows{
+        rowsOf(source), rowsOf(work.history), work.spatialOn ? stage : rowsOf(work.destination),
+        lumaSource,     lumaHistory,          lumaTemporal};
+    // With the spatial pass after it, the rows that pass reads past the band.
+    const RowRange rowsWanted = work.spatialOn ? work.clipped(band.first - 2, band.end + 2) : band;
+    temporal.emplace(source.width, source.height, rowsWanted, rows, work.spatialOn,
+                     work.settings.temporalThreshold, rings.blockDiff, work.kernels, work.keptBits);
+  }
+  std::optional<SpatialStage> spatial;
+  if (work.spatialOn) {
+    spatial.emplace(source.width, source.height, band, work.temporalOn ? stage : rowsOf(source),
+                    rowsOf(work.destination), work.temporalOn ? lumaTemporal : lumaSource,
+                    rings.blockSum, work.settings.spatialIntensity, work.kernels, work.keptBits);
+  }
+
+  // The history takes the destination's rows whole, spare bytes too, as soon
+  // as they are final: the temporal pass has read those history rows by then.
+  const RowRange ownHistory = work.ownHistory(band);
+  std::int32_t converted = input.first, done = band.first;
+  for (std::int32_t ready = input.first; ready < input.end;) {
+    ready = std::min(input.end, ready + chunkRows);
+    // A chunk's rows in memory order, upwards also in bottom-up frames: the
+    // processor's prefetching follows a walk forwards.
+    for (std::int32_t n = 0; n < ready - converted; ++n) {
+      const std::int32_t y = source.pitch >= 0 ? converted + n : ready - 1 - n;
+      work.kernels.luma(source.row(y), lumaSource(y), source.width);
+    }
+    for (std::int32_t y = converted; work.temporalOn && y < ready; ++y)
+      work.kernels.luma(work.history.row(y), lumaHistory(y), source.width);
+    converted = ready;
+    std::int32_t final = ready;
+    if (temporal) final = temporal->advance(final);
+    if (spatial) final = spatial->advance(final);
+    // With both passes off the filter hands the frame on unchanged.
+    for (std::int32_t y = done; !work.temporalOn && !work.spatialOn && y < final; ++y) {
+      if (source.width > 0) {
+        std::memcpy(work.destination.row(y), source.row(y),
+                    sizeof(Pixel32) * static_cast<std::size_t>(source.width));
+      }
+    }
+    work.storeHistory(std::max(done, ownHistory.first), std::min(final, ownHistory.end));
+    done = final;
+  }
+}
+
+std::int32_t bandCount(const FrameThreads* threads, std::int32_t height) {
+  if (threads == nullptr) return 1;
+  return std::max(1, std::min(threads->pool().threads(), height / minimumBandRows));
+}
+
+// Band k of n: bands meet at odd rows, where no decision of a pass straddles them.
+RowRange bandOf(std::int32_t k, std::int32_t n, std::int32_t height) {
+  const auto edge = [&](std::int32_t e) {
+    if (e == 0 || e == n) return e == 0 ? 0 : height;
+    return static_cast<std::int32_t>(std::int64_t{height} * e / n) | 1;
+  };
+  return {edge(k), edge(k + 1)};
+}
+
+void processBands(const FrameWork& work, WorkingBuffers& buffers, const FrameThreads& threads,
+                  std::int32_t bands) {
+  const std::int32_t height = work.source.height;
+  auto band = [&](int k, int thread) {
+    processBand(work, thread == 0 ? buffers : threads.rings(thread), bandOf(k, bands, height));
+  };
+  threads.pool().forEach(bands, band);
+  // Every band has read the old history rows its neighbours own.
+  auto sharedRows = [&](int k, int) {
+    const RowRange whole = bandOf(k, bands, height);
+    const RowRange own = work.ownHistory(whole);
+    work.storeHistory(whole.first, own.first);
+    work.storeHistory(own.end, whole.end);
+  };
+  threads.pool().forEach(bands, sharedRows);
+}
+
 }  // namespace
 
 void processFrame(const FilterSettings& settings, WorkingBuffers& buffers, const FrameView& source,
@@ -31,60 +158,22 @@ void processFrame(const FilterSettings& settings, WorkingBuffers& buffers, const
 }
 
 void processFrame(const FilterSettings& settings, WorkingBuffers& buffers, const FrameView& source,
-                  Pixel32* destinationFirstRow, const EngineKernels& kernels, bool keepUpperBits) {
+                  Pixel32* destinationFirstRow, const EngineKernels& kernels, bool keepUpperBits,
+                  const FrameThreads* threads) {
   // The temporal pass keeps its source pixels' bits, and the spatial pass its
   // input's, which are the source's wherever the temporal pass left them.
-  const Pixel32 keptBits = keepUpperBits ? upperBits : 0;
-  const bool temporalOn = settings.temporalEnabled != 0;
-  const bool spatialOn = settings.spatialEnabled != 0;
-  const FrameView destination = source.over(destinationFirstRow);
-  const FrameView history = ownedFrame(buffers.historyFrame, source);
-  const std::int32_t ring = std::min(source.height, ringRows);
-  const auto span = static_cast<std::ptrdiff_t>(rowSpan(source));
-  const PixelRows stage(buffers.stageFrame, span, ring);
-  const LumaRows lumaSource(buffers.lumaSource, buffers.lumaStride, ring);
-  const LumaRows lumaHistory(buffers.lumaHistory, buffers.lumaStride, ring);
-  const LumaRows lumaTemporal(buffers.lumaTemporal, buffers.lumaStride, ring);
-
-  std::optional<TemporalStage> temporal;
-  if (temporalOn) {
-    const TemporalRows rows{
-        rowsOf(source), rowsOf(history), spatialOn ? stage : rowsOf(destination),
-        lumaSource,     lumaHistory,     lumaTemporal};
-    temporal.emplace(source.width, source.height, rows, spatialOn, settings.temporalThreshold,
-                     buffers.blockDiff, kernels, keptBits);
-  }
-  std::optional<SpatialStage> spatial;
-  if (spatialOn) {
-    spatial.emplace(source.width, source.height, temporalOn ? stage : rowsOf(source),
-                    rowsOf(destination), temporalOn ? lumaTemporal : lumaSource, buffers.blockSum,
-                    settings.spatialIntensity, kernels, keptBits);
-  }
-
-  // The history takes the destination's rows whole, spare bytes too, as soon
-  // as they are final: the temporal pass has read those history rows by then.
-  std::int32_t converted = 0, stored = 0;
-  for (std::int32_t ready = 0; ready < source.height;) {
-    ready = std::min(source.height, ready + bandRows);
-    // A band's rows in memory order, upwards also in bottom-up frames: the
-    // processor's prefetching follows a walk forwards.
-    for (std::int32_t n = 0; n < ready - converted; ++n) {
-      const std::int32_t y = source.pitch >= 0 ? converted + n : ready - 1 - n;
-      kernels.luma(source.row(y), lumaSource(y), source.width);
-    }
-    for (std::int32_t y = converted; temporalOn && y < ready; ++y)
-      kernels.luma(history.row(y), lumaHistory(y), source.width);
-    converted = ready;
-    std::int32_t final = ready;
-    if (temporal) final = temporal->advance(final);
-    if (spatial) final = spatial->advance(final);
-    for (; stored < final; ++stored) {
-      // With both passes off the filter hands the frame on unchanged.
-      if (!temporalOn && !spatialOn && source.width > 0) {
-        std::memcpy(destination.row(stored), source.row(stored),
-                    sizeof(Pixel32) * static_cast<std::size_t>(source.width));
-      }
-      std::memcpy(history.row(stored), destination.row(stored), rowSpan(source));
-    }
+  const FrameWork work{settings,
+                       kernels,
+                       keepUpperBits ? upperBits : 0,
+                       settings.temporalEnabled != 0,
+                       settings.spatialEnabled != 0,
+                       source,
+                       source.over(destinationFirstRow),
+                       ownedFrame(buffers.historyFrame, source)};
+  const std::int32_t bands = bandCount(threads, source.height);
+  if (bands == 1) {
+    processBand(work, buffers, {0, source.height});
+  } else {
+    processBands(work, buffers, *threads, bands);
   }
 }

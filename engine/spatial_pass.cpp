@@ -20,9 +20,10 @@ double exponentScale(double intensity) {
 
 }  // namespace
 
-SpatialStage::SpatialStage(std::int32_t width, std::int32_t height, const PixelRows& input,
-                           const PixelRows& output, const LumaRows& luma, std::uint32_t* blockSum,
-                           double intensity, const EngineKernels& kernels, Pixel32 keptBits)
+SpatialStage::SpatialStage(std::int32_t width, std::int32_t height, RowRange band,
+                           const PixelRows& input, const PixelRows& output, const LumaRows& luma,
+                           std::uint32_t* blockSum, double intensity, const EngineKernels& kernels,
+                           Pixel32 keptBits)
     : width_(width),
       height_(height),
       input_(input),
@@ -32,7 +33,7 @@ SpatialStage::SpatialStage(std::int32_t width, std::int32_t height, const PixelR
       k_(exponentScale(intensity)),
       kernels_(kernels),
       keptBits_(keptBits),
-      walk_(width, height) {}
+      walk_(width, height, band) {}
 
 std::int32_t SpatialStage::advance(std::int32_t readyRows) {
   return walk_.advance(
@@ -50,7 +51,7 @@ void SpatialStage::computeBlocks(std::int32_t i) const {
 }
 
 void SpatialStage::decideRow(std::int32_t i) const {
-  if (i == 1) computeBlocks(0);
+  if (i == walk_.firstDecision()) computeBlocks(i - 1);
   computeBlocks(i);
   SpatialRow row{};
   row.blocksAbove = blockRow(i - 1);
@@ -75,7 +76,7 @@ void SpatialStage::finishRow(std::int32_t r) const {
 
 void spatialPass(const FrameView& input, const FrameView& output, const LumaPlane& luma,
                  std::uint32_t* blockSum, double intensity) {
-  SpatialStage(input.width, input.height, rowsOf(input), rowsOf(output), rowsOf(luma), blockSum,
-               intensity, activeKernels())
+  SpatialStage(input.width, input.height, {0, input.height}, rowsOf(input), rowsOf(output),
+               rowsOf(luma), blockSum, intensity, activeKernels())
       .advance(input.height);
 }

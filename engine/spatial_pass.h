@@ -12,11 +12,11 @@
 void spatialPass(const FrameView& input, const FrameView& output, const LumaPlane& luma,
                  std::uint32_t* blockSum, double intensity);
 
-// The same pass fed row by row, as rows of the input and its luma become ready;
-// they may be rings.
+// The same pass fed row by row, as rows of the input and its luma become ready,
+// for the output rows of `band`; they may be rings.
 class SpatialStage {
  public:
-  SpatialStage(std::int32_t width, std::int32_t height, const PixelRows& input,
+  SpatialStage(std::int32_t width, std::int32_t height, RowRange band, const PixelRows& input,
                const PixelRows& output, const LumaRows& luma, std::uint32_t* blockSum,
                double intensity, const EngineKernels& kernels, Pixel32 keptBits = 0);
   // Input rows 0 .. readyRows - 1 (pixels and luma) are final; returns how many

@@ -5,9 +5,10 @@
 #include "engine/border.h"
 #include "engine/working_buffers.h"
 
-TemporalStage::TemporalStage(std::int32_t width, std::int32_t height, const TemporalRows& rows,
-                             bool writesLuma, std::uint32_t threshold, std::uint32_t* blockDiff,
-                             const EngineKernels& kernels, Pixel32 keptBits)
+TemporalStage::TemporalStage(std::int32_t width, std::int32_t height, RowRange band,
+                             const TemporalRows& rows, bool writesLuma, std::uint32_t threshold,
+                             std::uint32_t* blockDiff, const EngineKernels& kernels,
+                             Pixel32 keptBits)
     : width_(width),
       height_(height),
       rows_(rows),
@@ -16,7 +17,7 @@ TemporalStage::TemporalStage(std::int32_t width, std::int32_t height, const Temp
       blockDiff_(blockDiff),
       kernels_(kernels),
       keptBits_(keptBits),
-      walk_(width, height) {}
+      walk_(width, height, band) {}
 
 std::int32_t TemporalStage::advance(std::int32_t readyRows) {
   return walk_.advance(
@@ -35,7 +36,7 @@ void TemporalStage::computeBlocks(std::int32_t i) const {
 }
 
 void TemporalStage::decideRow(std::int32_t i) const {
-  if (i == 1) computeBlocks(0);
+  if (i == walk_.firstDecision()) computeBlocks(i - 1);
   computeBlocks(i);
   TemporalRow row{};
   row.blocksAbove = blockRow(i - 1);
@@ -69,7 +70,7 @@ void temporalPass(const FrameView& source, const FrameView& history, const Frame
   const TemporalRows rows{rowsOf(source),      rowsOf(history),
                           rowsOf(output),      rowsOf(lumaSource),
                           rowsOf(lumaHistory), lumaTemporal ? rowsOf(*lumaTemporal) : LumaRows{}};
-  TemporalStage(source.width, source.height, rows, lumaTemporal != nullptr, threshold, blockDiff,
-                activeKernels())
+  TemporalStage(source.width, source.height, {0, source.height}, rows, lumaTemporal != nullptr,
+                threshold, blockDiff, activeKernels())
       .advance(source.height);
 }

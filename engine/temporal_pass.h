@@ -15,9 +15,9 @@ void temporalPass(const FrameView& source, const FrameView& history, const Frame
                   const LumaPlane& lumaSource, const LumaPlane& lumaHistory,
                   const LumaPlane* lumaTemporal, std::uint32_t threshold, std::uint32_t* blockDiff);
 
-// The same pass fed row by row, as rows of both luma planes become ready. The
-// output and the luma planes may be rings; lumaTemporal is written only when
-// given.
+// The same pass fed row by row, as rows of both luma planes become ready, for
+// the output rows of `band`. The output and the luma planes may be rings;
+// lumaTemporal is written only when given.
 struct TemporalRows {
   PixelRows source, history, output;
   LumaRows lumaSource, lumaHistory, lumaTemporal;
@@ -25,9 +25,9 @@ struct TemporalRows {
 
 class TemporalStage {
  public:
-  TemporalStage(std::int32_t width, std::int32_t height, const TemporalRows& rows, bool writesLuma,
-                std::uint32_t threshold, std::uint32_t* blockDiff, const EngineKernels& kernels,
-                Pixel32 keptBits = 0);
+  TemporalStage(std::int32_t width, std::int32_t height, RowRange band, const TemporalRows& rows,
+                bool writesLuma, std::uint32_t threshold, std::uint32_t* blockDiff,
+                const EngineKernels& kernels, Pixel32 keptBits = 0);
   // Luma rows 0 .. readyRows - 1 are in place; returns how many rows of the
   // output (and of lumaTemporal) are final.
   std::int32_t advance(std::int32_t readyRows);

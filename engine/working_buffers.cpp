@@ -61,13 +61,15 @@ void clearWorkingBuffers(WorkingBuffers& buffers) {
   buffers.blockSum = nullptr;
 }
 
-bool allocateWorkingBuffers(WorkingBuffers& buffers, std::int32_t width, std::int32_t height,
-                            std::int32_t pitch) {
+namespace {
+
+bool allocateBuffers(WorkingBuffers& buffers, std::int32_t width, std::int32_t height,
+                     std::int32_t pitch, bool withHistory) {
   const WorkingSizes sizes = workingSizes(width, height, pitch);
   if (!sizes.valid) return false;
   buffers.lumaStride = sizes.lumaStride;
   const bool allocated = allocate(buffers.stageFrame, sizes.stageBytes) &&
-                         allocate(buffers.historyFrame, sizes.historyBytes) &&
+                         (!withHistory || allocate(buffers.historyFrame, sizes.historyBytes)) &&
                          allocate(buffers.lumaSource, sizes.lumaBytes) &&
                          allocate(buffers.lumaHistory, sizes.lumaBytes) &&
                          allocate(buffers.lumaTemporal, sizes.lumaBytes) &&
@@ -77,8 +79,20 @@ bool allocateWorkingBuffers(WorkingBuffers& buffers, std::int32_t width, std::in
     releaseWorkingBuffers(buffers);
     return false;
   }
-  std::memset(buffers.historyFrame, 0, sizes.historyBytes);
+  if (withHistory) std::memset(buffers.historyFrame, 0, sizes.historyBytes);
   return true;
+}
+
+}  // namespace
+
+bool allocateWorkingBuffers(WorkingBuffers& buffers, std::int32_t width, std::int32_t height,
+                            std::int32_t pitch) {
+  return allocateBuffers(buffers, width, height, pitch, true);
+}
+
+bool allocateRingBuffers(WorkingBuffers& buffers, std::int32_t width, std::int32_t height,
+                         std::int32_t pitch) {
+  return allocateBuffers(buffers, width, height, pitch, false);
 }
 
 void releaseWorkingBuffers(WorkingBuffers& buffers) {

@@ -8,13 +8,13 @@
 
 #include "engine/frame_view.h"
 
-// Rows are taken through every step in bands of this many, so that each step
+// Rows are taken through every step in chunks of this many, so that each step
 // finds its input still in the cache.
-constexpr std::int32_t bandRows = 8;
+constexpr std::int32_t chunkRows = 8;
 // The stage frame and the luma planes are rings of this many rows: what a step
-// still reads lies at most a band and a few rows behind what the steps before
+// still reads lies at most a chunk and a few rows behind what the steps before
 // it have written. Frames no taller than this are held whole.
-constexpr std::int32_t ringRows = bandRows + 8;
+constexpr std::int32_t ringRows = chunkRows + 8;
 // A decision row reads the block row above its own and no other.
 constexpr std::int32_t blockRingRows = 2;
 
@@ -51,6 +51,11 @@ void clearWorkingBuffers(WorkingBuffers& buffers);
 // every buffer field null, when a size cannot be represented or memory runs out.
 bool allocateWorkingBuffers(WorkingBuffers& buffers, std::int32_t width, std::int32_t height,
                             std::int32_t pitch);
+
+// The same without the history: the rows that another thread's walk over a
+// band of the frame works in.
+bool allocateRingBuffers(WorkingBuffers& buffers, std::int32_t width, std::int32_t height,
+                         std::int32_t pitch);
 
 // Releases every buffer and nulls its field; a second release changes nothing.
 // lumaStride keeps its value.

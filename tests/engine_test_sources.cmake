@@ -2,6 +2,7 @@
 # tree, where they run under Wine against the module's own engine build.
 set(tavik_engine_test_sources
   ${CMAKE_CURRENT_LIST_DIR}/frame_procedure_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frame_threads_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lifecycle_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/luma_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/margin_test.cpp

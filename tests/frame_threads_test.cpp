@@ -1,0 +1,137 @@
+// A frame shared among threads gives the bytes of the one-thread frame, the
+// history included, whatever the number of threads, the size, the row order
+// and the passes; and the pool runs every task once.
+#include "engine/frame_threads.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/frame_procedure.h"
+#include "tests/reference_model.h"
+#include "tests/test_frames.h"
+
+namespace {
+
+struct Size {
+  std::int32_t width, height;
+};
+
+// One run of frames through the engine, with or without threads.
+class EngineRun {
+ public:
+  EngineRun(Size size, bool bottomUp, WorkerPool* pool)
+      : source_(size.width, size.height, 8, bottomUp),
+        destination_(size.width, size.height, 8, bottomUp),
+        buffers_(size.width, size.height, source_.view().pitch) {
+    if (pool) threads_.emplace(*pool, size.width, size.height, source_.view().pitch);
+  }
+  bool ready() const { return buffers_.allocated() && (!threads_ || threads_->allocated()); }
+
+  std::vector<Pixel32> frame(const std::vector<Pixel32>& input, const FilterSettings& settings) {
+    source_.setPixels(input);
+    processFrame(settings, buffers_.buffers(), source_.view(), destination_.view().firstRow,
+                 activeKernels(), false, threads_ ? &*threads_ : nullptr);
+    return destination_.memory();
+  }
+  std::vector<Pixel32> pixels() { return destination_.pixels(); }
+  // Every history byte, the spare ones of each row too.
+  std::vector<unsigned char> history() {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(buffers_.buffers().historyFrame);
+    return {bytes, bytes + destination_.memory().size() * 4 - 4};
+  }
+
+ private:
+  TestFrame source_, destination_;
+  RunBuffers buffers_;
+  std::optional<FrameThreads> threads_;
+};
+
+// Noise on a still picture that changes a little each frame: blends and
+// copies both happen.
+std::vector<Pixel32> noisyFrame(std::mt19937& random, const std::vector<Pixel32>& base) {
+  std::vector<Pixel32> frame = base;
+  for (Pixel32& p : frame) {
+    if (random() % 3 == 0) p ^= random() & 0xFF070707u;
+  }
+  return frame;
+}
+
+TEST(FrameThreadsTest, EveryThreadCountGivesTheOneThreadBytes) {
+  const Size sizes[] = {{37, 1}, {9, 2}, {41, 7}, {23, 16}, {31, 17}, {35, 33}, {19, 1080}};
+  const int threadCounts[] = {1, 2, 3, 7, 16};
+  struct Switches {
+    bool temporal, spatial;
+  };
+  const Switches switches[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+  std::mt19937 random(20);
+  for (const int threads : threadCounts) {
+    WorkerPool pool(threads);
+    for (const Size size : sizes) {
+      std::vector<Pixel32> base(static_cast<std::size_t>(size.width) * size.height);
+      for (Pixel32& p : base) p = static_cast<Pixel32>(random());
+      for (const bool bottomUp : {false, true}) {
+        for (const Switches s : switches) {
+          SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(size.width) + "x" +
+                       std::to_string(size.height) + (bottomUp ? " bottom-up" : "") +
+                       (s.temporal ? " temporal" : "") + (s.spatial ? " spatial" : ""));
+          const FilterSettings settings{4.0, 400, s.temporal, s.spatial};
+          EngineRun alone(size, bottomUp, nullptr), shared(size, bottomUp, &pool);
+          ASSERT_TRUE(alone.ready() && shared.ready());
+          for (int frame = 0; frame < 3; ++frame) {
+            const std::vector<Pixel32> input = noisyFrame(random, base);
+            ASSERT_EQ(shared.frame(input, settings), alone.frame(input, settings))
+                << "frame " << frame;
+            ASSERT_EQ(shared.history(), alone.history()) << "frame " << frame;
+          }
+        }
+      }
+    }
+  }
+}
+
+// The plain model of the filter, frame after frame, on many threads.
+TEST(FrameThreadsTest, ManyThreadsMatchTheReferenceModel) {
+  const Size size{45, 97};
+  WorkerPool pool(16);
+  EngineRun run(size, true, &pool);
+  ASSERT_TRUE(run.ready());
+  ReferenceModel model(size.width, size.height);
+  std::mt19937 random(21);
+  std::vector<Pixel32> base(static_cast<std::size_t>(size.width) * size.height);
+  for (Pixel32& p : base) p = static_cast<Pixel32>(random()) & 0x00FFFFFFu;
+  ModelSettings settings;
+  settings.threshold = 400;
+  for (int frame = 0; frame < 4; ++frame) {
+    const std::vector<Pixel32> input = noisyFrame(random, base);
+    run.frame(input, {4.0, 400, 1, 1});
+    ASSERT_EQ(run.pixels(), model.run(input, settings)) << "frame " << frame;
+  }
+}
+
+TEST(WorkerPoolTest, EveryTaskRunsOnceOnAThreadOfThePoolWhoeverCalls) {
+  WorkerPool pool(5);
+  ASSERT_EQ(pool.threads(), 5);
+  std::vector<std::atomic<int>> runs(1000);
+  std::atomic<bool> threadOutside{false};
+  auto task = [&](int index, int thread) {
+    ++runs[static_cast<std::size_t>(index)];
+    if (thread < 0 || thread >= pool.threads()) threadOutside = true;
+  };
+  // Two callers at once: their batches take turns.
+  std::thread other([&] {
+    for (int batch = 0; batch < 50; ++batch) pool.forEach(10, task);
+  });
+  for (int batch = 0; batch < 50; ++batch) pool.forEach(1000, task);
+  other.join();
+  for (std::size_t index = 0; index < runs.size(); ++index)
+    ASSERT_EQ(runs[index], index < 10 ? 100 : 50) << "task " << index;
+  EXPECT_FALSE(threadOutside);
+}
+
+}  // namespace
