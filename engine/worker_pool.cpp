@@ -1,6 +1,63 @@
 #include "engine/worker_pool.h"
 
+#include <cstdlib>
 #include <system_error>
+
+#ifdef _WIN32
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <sched.h>
+#endif
+
+namespace {
+
+const char* threadsAsked() {
+  const char* text = std::getenv("TAVIK_THREADS");
+  return text != nullptr && *text != '\0' ? text : nullptr;
+}
+
+// Digits only, 1 to mostFrameThreads; else 0.
+int parsedThreads(const char* text) {
+  int value = 0;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return 0;
+    value = value * 10 + (*c - '0');
+    if (value > mostFrameThreads) return 0;
+  }
+  return value;
+}
+
+}  // namespace
+
+int processorsAvailable() {
+#ifdef _WIN32
+  DWORD_PTR process = 0, system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+    int count = 0;
+    for (; process != 0; process &= process - 1) ++count;
+    return count;
+  }
+#else
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+#endif
+  const unsigned reported = std::thread::hardware_concurrency();
+  return reported > 0 ? static_cast<int>(reported) : 1;
+}
+
+int threadsFromEnvironment() {
+  const char* text = threadsAsked();
+  return text != nullptr ? parsedThreads(text) : 0;
+}
+
+std::string threadChoiceError() {
+  const char* text = threadsAsked();
+  if (text == nullptr || parsedThreads(text) != 0) return {};
+  return "TAVIK_THREADS=" + std::string(text) + ": expected a number of threads from 1 to " +
+         std::to_string(mostFrameThreads);
+}
 
 WorkerPool::WorkerPool(int threads) {
   workers_.reserve(threads > 1 ? static_cast<std::size_t>(threads - 1) : 0);

@@ -6,8 +6,23 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
+
+// More threads than this would each get bands of a few rows, and cost more
+// in the rows they read of their neighbours' than they save.
+constexpr int mostFrameThreads = 64;
+
+// The processors this process may run on, at least 1.
+int processorsAvailable();
+
+// The number TAVIK_THREADS in the environment sets, or 0 when it is unset,
+// empty or refused (threadChoiceError()).
+int threadsFromEnvironment();
+// Why TAVIK_THREADS cannot be used, as one line; empty when it can or the
+// variable is unset or empty. Front ends that can refuse to run check this.
+std::string threadChoiceError();
 
 class WorkerPool {
  public:

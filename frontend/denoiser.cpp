@@ -1,22 +1,48 @@
 #include "frontend/denoiser.h"
 
+#include <algorithm>
+
 #include "engine/frame_procedure.h"
+
+Denoiser::Run::Run(std::int32_t width, std::int32_t height, std::int32_t pitch,
+                   std::shared_ptr<WorkerPool> sharedPool)
+    : buffers(width, height, pitch), pool(std::move(sharedPool)) {
+  if (pool == nullptr || pool->threads() == 1) return;
+  threads.emplace(*pool, width, height, pitch);
+  // Without the rings of the other threads the run still goes, on one.
+  if (!threads->allocated()) threads.reset();
+}
+
+void Denoiser::useThreads(int count) {
+  count = std::min(count, mostFrameThreads);
+  pool_ = count > 1 ? std::make_shared<WorkerPool>(count) : nullptr;
+  poolChosen_ = true;
+}
+
+void Denoiser::shareThreads(std::shared_ptr<WorkerPool> pool) {
+  pool_ = std::move(pool);
+  poolChosen_ = true;
+}
 
 bool Denoiser::start(std::int32_t width, std::int32_t height, std::int32_t pitch) {
   run_.reset();  // the earlier run's buffers go before the new ones are had
+  if (!poolChosen_) useThreads(processorsAvailable());
   width_ = width;
   height_ = height;
   pitch_ = pitch;
-  run_.emplace(width, height, -pitch);
-  if (!run_->allocated()) run_.reset();
+  run_.emplace(width, height, -pitch, pool_);
+  if (!run_->buffers.allocated()) run_.reset();
   return running();
 }
+
+int Denoiser::threads() const { return run_ && run_->threads ? run_->pool->threads() : 1; }
 
 void Denoiser::run(const Pixel32* sourceTopRow, Pixel32* destinationTopRow) {
   if (!run_) return;
   const FrameView source = engineView(sourceTopRow);
   Pixel32* destination = engineView(destinationTopRow).firstRow;
-  processFrame(settings_, run_->buffers(), source, destination, activeKernels(), keepAlpha_);
+  processFrame(settings_, run_->buffers.buffers(), source, destination, activeKernels(), keepAlpha_,
+               run_->threads ? &*run_->threads : nullptr);
 }
 
 void Denoiser::end() { run_.reset(); }

@@ -7,9 +7,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "engine/filter_settings.h"
+#include "engine/frame_threads.h"
 #include "engine/frame_view.h"
 #include "engine/working_buffers.h"
 #include "settings/presets.h"
@@ -21,6 +23,13 @@ class Denoiser {
   // Whether every output pixel keeps its source pixel's bits 24-31, the alpha
   // of hosts that have one, rather than 0 where the filter works it out.
   void keepAlpha(bool keep) { keepAlpha_ = keep; }
+  // The threads each picture is shared among, from the next start on: a pool
+  // of the filter's own of `count` threads (1: the caller's alone, at most
+  // mostFrameThreads), or a pool that other filters share. Until either is
+  // chosen, one thread for each processor this process may use. The bytes
+  // are the same for any number.
+  void useThreads(int count);
+  void shareThreads(std::shared_ptr<WorkerPool> pool);
 
   // Starts a run, with a black history, for pictures of this size whose rows
   // lie `pitch` bytes apart; false when the sizes cannot be had.
@@ -30,13 +39,25 @@ class Denoiser {
   void run(const Pixel32* sourceTopRow, Pixel32* destinationTopRow);
   void end();
   bool running() const { return run_.has_value(); }
+  // The threads the run shares each picture among; 1 when not running.
+  int threads() const;
 
  private:
+  // The buffers of a run, and the threads it shares, which outlive it.
+  struct Run {
+    Run(std::int32_t width, std::int32_t height, std::int32_t pitch,
+        std::shared_ptr<WorkerPool> sharedPool);
+    RunBuffers buffers;
+    std::shared_ptr<WorkerPool> pool;
+    std::optional<FrameThreads> threads;
+  };
   FrameView engineView(const Pixel32* topRow) const;
 
   FilterSettings settings_ = defaultFilterSettings;
   bool keepAlpha_ = false;
-  std::optional<RunBuffers> run_;
+  std::shared_ptr<WorkerPool> pool_;  // null: the caller's thread alone
+  bool poolChosen_ = false;
+  std::optional<Run> run_;
   std::int32_t width_ = 0;
   std::int32_t height_ = 0;
   std::int32_t pitch_ = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "tests/editor_host.h"
@@ -54,6 +55,39 @@ TEST(DenoiserTest, RefusedStartRunsNothing) {
   std::vector<Pixel32> source(64, 0x00102030u), destination(64, 0xABCDEF01u);
   filter.run(source.data(), destination.data());
   EXPECT_EQ(destination, std::vector<Pixel32>(64, 0xABCDEF01u));
+}
+
+// Filters that share one pool, each driven from a thread of its own at the
+// same time (as a host's several instances), give the one-thread pictures.
+TEST(DenoiserTest, FiltersSharingAPoolGiveTheOneThreadPictures) {
+  const std::int32_t width = 41, height = 70;
+  const auto pool = std::make_shared<WorkerPool>(6);
+  auto pictures = [&](int seed, bool shared) {
+    Denoiser filter;
+    if (shared) {
+      filter.shareThreads(pool);
+    } else {
+      filter.useThreads(1);
+    }
+    std::vector<Pixel32> outputs;
+    if (!filter.start(width, height, 4 * width)) return outputs;
+    EXPECT_EQ(filter.threads(), shared ? 6 : 1);
+    std::mt19937 random(static_cast<unsigned>(seed));
+    std::vector<Pixel32> source(width * height), destination(source.size());
+    for (int frame = 0; frame < 20; ++frame) {
+      for (Pixel32& p : source) p = static_cast<Pixel32>(random()) & 0x0F1F3F7Fu;
+      filter.run(source.data(), destination.data());
+      outputs.insert(outputs.end(), destination.begin(), destination.end());
+    }
+    return outputs;
+  };
+  std::vector<Pixel32> first, second;
+  std::thread other([&] { second = pictures(2, true); });
+  first = pictures(1, true);
+  other.join();
+  EXPECT_TRUE(first == pictures(1, false));
+  EXPECT_TRUE(second == pictures(2, false));
+  EXPECT_FALSE(first.empty());
 }
 
 }  // namespace
