@@ -13,6 +13,15 @@
 
 namespace {
 
+// About 50 microseconds of spinning at most, on the processors here.
+constexpr int spinLimit = 2000;
+
+void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
 const char* threadsAsked() {
   const char* text = std::getenv("TAVIK_THREADS");
   return text != nullptr && *text != '\0' ? text : nullptr;
@@ -71,43 +80,67 @@ WorkerPool::WorkerPool(int threads) {
 }
 
 WorkerPool::~WorkerPool() {
-  {
-    const std::lock_guard<std::mutex> lock(state_);
-    stopping_ = true;
-  }
+  stopping_ = true;
+  { const std::lock_guard<std::mutex> lock(sleep_); }
   wake_.notify_all();
   for (std::thread& worker : workers_) worker.join();
 }
 
 void WorkerPool::run(int count, TaskFunction function, void* context) {
   const std::lock_guard<std::mutex> turn(turn_);
-  {
-    const std::lock_guard<std::mutex> lock(state_);
-    function_ = function;
-    context_ = context;
-    count_ = count;
-    next_.store(0, std::memory_order_relaxed);
-    busy_ = static_cast<int>(workers_.size());
-    ++batch_;
+  function_ = function;
+  context_ = context;
+  count_ = count;
+  next_.store(0, std::memory_order_relaxed);
+  busy_.store(static_cast<int>(workers_.size()), std::memory_order_relaxed);
+  batch_.fetch_add(1);  // publishes the batch to the workers
+  if (sleepers_.load() > 0) {
+    // A worker between its last look at the batch and its sleep holds the lock.
+    { const std::lock_guard<std::mutex> lock(sleep_); }
+    wake_.notify_all();
   }
-  wake_.notify_all();
   takeTasks(0);
-  std::unique_lock<std::mutex> lock(state_);
-  done_.wait(lock, [this] { return busy_ == 0; });
+  awaitWorkers();
 }
 
 void WorkerPool::work(int thread) {
   std::uint64_t seen = 0;
-  for (;;) {
-    {
-      std::unique_lock<std::mutex> lock(state_);
-      wake_.wait(lock, [&] { return stopping_ || batch_ != seen; });
-      if (stopping_) return;
-      seen = batch_;
-    }
+  while (awaitBatch(seen)) {
+    seen = batch_.load(std::memory_order_acquire);
     takeTasks(thread);
-    const std::lock_guard<std::mutex> lock(state_);
-    if (--busy_ == 0) done_.notify_one();
+    if (busy_.fetch_sub(1) == 1 && callerAsleep_.load()) {
+      { const std::lock_guard<std::mutex> lock(sleep_); }
+      done_.notify_one();
+    }
+  }
+}
+
+// False when the pool stops.
+bool WorkerPool::awaitBatch(std::uint64_t seen) {
+  for (int spin = 0;; ++spin) {
+    if (stopping_) return false;
+    if (batch_.load(std::memory_order_acquire) != seen) return true;
+    if (spin < spinLimit) {
+      pause();
+      continue;
+    }
+    std::unique_lock<std::mutex> lock(sleep_);
+    ++sleepers_;
+    wake_.wait(lock, [&] { return stopping_ || batch_.load() != seen; });
+    --sleepers_;
+  }
+}
+
+void WorkerPool::awaitWorkers() {
+  for (int spin = 0; busy_.load(std::memory_order_acquire) != 0; ++spin) {
+    if (spin < spinLimit) {
+      pause();
+      continue;
+    }
+    std::unique_lock<std::mutex> lock(sleep_);
+    callerAsleep_ = true;
+    done_.wait(lock, [this] { return busy_.load() == 0; });
+    callerAsleep_ = false;
   }
 }
 

@@ -51,14 +51,20 @@ class WorkerPool {
   using TaskFunction = void (*)(void* context, int index, int thread);
   void run(int count, TaskFunction function, void* context);
   void work(int thread);
+  bool awaitBatch(std::uint64_t seen);
   void takeTasks(int thread);
+  void awaitWorkers();
 
   std::mutex turn_;  // one batch at a time
-  std::mutex state_;
+  // Batches come about a millisecond apart, less than the system takes to
+  // wake a sleeping thread here: threads spin a while before they sleep.
+  std::mutex sleep_;
   std::condition_variable wake_, done_;
-  std::uint64_t batch_ = 0;
-  int busy_ = 0;  // workers still on the current batch
-  bool stopping_ = false;
+  std::atomic<int> sleepers_{0};
+  std::atomic<bool> callerAsleep_{false};
+  std::atomic<bool> stopping_{false};
+  std::atomic<std::uint64_t> batch_{0};
+  std::atomic<int> busy_{0};  // workers still on the current batch
   TaskFunction function_ = nullptr;
   void* context_ = nullptr;
   int count_ = 0;
