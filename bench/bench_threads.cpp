@@ -68,4 +68,15 @@ BENCHMARK(threadedFrames)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+// What waking the pool costs: a batch of one empty task a thread.
+void poolBatch(benchmark::State& state) {
+  WorkerPool pool(static_cast<int>(state.range(0)));
+  int sink = 0;
+  auto task = [&](int index, int) { benchmark::DoNotOptimize(sink += index); };
+  for (auto _ : state) pool.forEach(pool.threads(), task);
+}
+
+BENCHMARK(poolBatch)->ArgName("threads")->Arg(2)->Arg(8)->Arg(15)->UseRealTime()->Unit(
+    benchmark::kMicrosecond);
+
 }  // namespace
