@@ -86,32 +86,35 @@ WorkerPool::~WorkerPool() {
   for (std::thread& worker : workers_) worker.join();
 }
 
+namespace {
+
+std::uint64_t batchOf(std::uint64_t tasks) { return tasks >> 32; }
+int countOf(std::uint64_t tasks) { return static_cast<int>((tasks >> 16) & 0xFFFF); }
+int nextOf(std::uint64_t tasks) { return static_cast<int>(tasks & 0xFFFF); }
+
+}  // namespace
+
 void WorkerPool::run(int count, TaskFunction function, void* context) {
   const std::lock_guard<std::mutex> turn(turn_);
   function_ = function;
   context_ = context;
-  count_ = count;
-  next_.store(0, std::memory_order_relaxed);
-  busy_.store(static_cast<int>(workers_.size()), std::memory_order_relaxed);
-  batch_.fetch_add(1);  // publishes the batch to the workers
+  finished_.store(0, std::memory_order_relaxed);
+  const std::uint64_t batch = batchOf(tasks_.load(std::memory_order_relaxed)) + 1;
+  tasks_.store(batch << 32 | static_cast<std::uint64_t>(count) << 16);  // publishes the batch
   if (sleepers_.load() > 0) {
     // A worker between its last look at the batch and its sleep holds the lock.
     { const std::lock_guard<std::mutex> lock(sleep_); }
     wake_.notify_all();
   }
-  takeTasks(0);
-  awaitWorkers();
+  takeTasks(batch, 0);
+  awaitTasks(count);
 }
 
 void WorkerPool::work(int thread) {
   std::uint64_t seen = 0;
   while (awaitBatch(seen)) {
-    seen = batch_.load(std::memory_order_acquire);
-    takeTasks(thread);
-    if (busy_.fetch_sub(1) == 1 && callerAsleep_.load()) {
-      { const std::lock_guard<std::mutex> lock(sleep_); }
-      done_.notify_one();
-    }
+    seen = batchOf(tasks_.load(std::memory_order_acquire));
+    takeTasks(seen, thread);
   }
 }
 
@@ -119,34 +122,42 @@ void WorkerPool::work(int thread) {
 bool WorkerPool::awaitBatch(std::uint64_t seen) {
   for (int spin = 0;; ++spin) {
     if (stopping_) return false;
-    if (batch_.load(std::memory_order_acquire) != seen) return true;
+    if (batchOf(tasks_.load(std::memory_order_acquire)) != seen) return true;
     if (spin < spinLimit) {
       pause();
       continue;
     }
     std::unique_lock<std::mutex> lock(sleep_);
     ++sleepers_;
-    wake_.wait(lock, [&] { return stopping_ || batch_.load() != seen; });
+    wake_.wait(lock, [&] { return stopping_ || batchOf(tasks_.load()) != seen; });
     --sleepers_;
   }
 }
 
-void WorkerPool::awaitWorkers() {
-  for (int spin = 0; busy_.load(std::memory_order_acquire) != 0; ++spin) {
+// Takes tasks of that batch while it has some left.
+void WorkerPool::takeTasks(std::uint64_t batch, int thread) {
+  std::uint64_t tasks = tasks_.load(std::memory_order_acquire);
+  while (batchOf(tasks) == batch && nextOf(tasks) < countOf(tasks)) {
+    if (!tasks_.compare_exchange_weak(tasks, tasks + 1, std::memory_order_acquire)) continue;
+    const int count = countOf(tasks);
+    function_(context_, nextOf(tasks), thread);
+    if (finished_.fetch_add(1) + 1 == count && callerAsleep_.load()) {
+      { const std::lock_guard<std::mutex> lock(sleep_); }
+      done_.notify_one();
+    }
+    tasks = tasks_.load(std::memory_order_acquire);
+  }
+}
+
+void WorkerPool::awaitTasks(int count) {
+  for (int spin = 0; finished_.load(std::memory_order_acquire) != count; ++spin) {
     if (spin < spinLimit) {
       pause();
       continue;
     }
     std::unique_lock<std::mutex> lock(sleep_);
     callerAsleep_ = true;
-    done_.wait(lock, [this] { return busy_.load() == 0; });
+    done_.wait(lock, [&] { return finished_.load() == count; });
     callerAsleep_ = false;
-  }
-}
-
-void WorkerPool::takeTasks(int thread) {
-  for (int index = next_.fetch_add(1, std::memory_order_relaxed); index < count_;
-       index = next_.fetch_add(1, std::memory_order_relaxed)) {
-    function_(context_, index, thread);
   }
 }

@@ -33,10 +33,13 @@ class WorkerPool {
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
+  static constexpr int mostTasks = 0xFFFF;
+
   // The caller included.
   int threads() const { return static_cast<int>(workers_.size()) + 1; }
 
-  // Calls task(index, thread) for each index below `count`, on the caller
+  // Calls task(index, thread) for each index below `count` (at most
+  // mostTasks), on the caller
   // (thread 0) and the workers (threads 1 and up), and returns when all are
   // done. Batches from several callers take turns.
   template <class Task>
@@ -52,8 +55,8 @@ class WorkerPool {
   void run(int count, TaskFunction function, void* context);
   void work(int thread);
   bool awaitBatch(std::uint64_t seen);
-  void takeTasks(int thread);
-  void awaitWorkers();
+  void takeTasks(std::uint64_t batch, int thread);
+  void awaitTasks(int count);
 
   std::mutex turn_;  // one batch at a time
   // Batches come about a millisecond apart, less than the system takes to
@@ -63,11 +66,13 @@ class WorkerPool {
   std::atomic<int> sleepers_{0};
   std::atomic<bool> callerAsleep_{false};
   std::atomic<bool> stopping_{false};
-  std::atomic<std::uint64_t> batch_{0};
-  std::atomic<int> busy_{0};  // workers still on the current batch
+  // The batch's number (bits 32-63), its count of tasks (16-31) and the next
+  // task to take (0-15), in one word: a worker that comes late to a batch,
+  // even after the next has begun, takes nothing of either. The caller waits
+  // for the tasks to be done, not for every worker to look.
+  std::atomic<std::uint64_t> tasks_{0};
+  std::atomic<int> finished_{0};
   TaskFunction function_ = nullptr;
   void* context_ = nullptr;
-  int count_ = 0;
-  std::atomic<int> next_{0};
   std::vector<std::thread> workers_;
 };
