@@ -12,10 +12,10 @@
 #include <cstring>
 #include <initializer_list>
 #include <set>
-#include <thread>
 #include <vector>
 
 #include "cli/errors.h"
+#include "engine/worker_pool.h"
 
 namespace {
 
@@ -36,8 +36,7 @@ void makeFolder(const std::string& folder) {
 }
 
 int threadsPerJob(std::int64_t jobs) {
-  const std::int64_t cores = std::max(1u, std::thread::hardware_concurrency());
-  return static_cast<int>(std::max<std::int64_t>(1, cores / jobs));
+  return static_cast<int>(std::max<std::int64_t>(1, processorsAvailable() / jobs));
 }
 
 std::vector<Options> jobsOf(const Options& options) {
@@ -52,7 +51,7 @@ std::vector<Options> jobsOf(const Options& options) {
     // Progress lines of several inputs at a time would overwrite each other.
     one.progress = options.progress && options.jobs == 1;
     // Jobs at a time share the cores rather than each taking all of them.
-    if (one.video.threads == 0 && options.jobs > 1) one.video.threads = threadsPerJob(options.jobs);
+    if (options.jobs > 1) one.jobShare = threadsPerJob(options.jobs);
     if (!names.insert(fileName(input)).second) {
       throw UsageError("two inputs are named '" + fileName(input) +
                        "': both would be written to '" + one.output + "'");

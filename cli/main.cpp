@@ -23,6 +23,7 @@ extern "C" {
 #include "cli/raw_job.h"
 #include "cli/video_job.h"
 #include "engine/kernels.h"
+#include "engine/worker_pool.h"
 
 namespace {
 
@@ -108,8 +109,9 @@ int main(int argc, char** argv) {
     printVersion();
     return 0;
   }
-  const std::string refusedKernels = kernelChoiceError();
-  if (!refusedKernels.empty()) return fail(refusedKernels.c_str(), exitUsageError);
+  for (const std::string& refused : {kernelChoiceError(), threadChoiceError()}) {
+    if (!refused.empty()) return fail(refused.c_str(), exitUsageError);
+  }
   if (options.outputDir.empty()) return denoiseOne(options);
   int worst = 0;
   status = reported([&] { worst = denoiseIntoFolder(options, denoiseOne); });

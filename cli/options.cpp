@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "cli/errors.h"
+#include "engine/worker_pool.h"
 #include "settings/frame_size_text.h"
 #include "settings/presets.h"
 
@@ -52,10 +53,12 @@ const std::string usageText =
     "  --reference CLEAN       print the PSNR of input and output against a clean clip\n"
     "  --output-dir DIR        write each INPUT into DIR under its own name\n"
     "  --jobs N                with --output-dir, denoise N inputs at a time (default 1)\n"
-    "  --threads N             at most N threads each for decoding, the colour conversions\n"
-    "                          and encoding (default: one a core, shared by the --jobs);\n"
-    "                          1 does one step after another on one thread\n"
     "all:\n"
+    "  --threads N             at most N threads each for the filter (up to " +
+    std::to_string(mostFrameThreads) + "), decoding,\n" +
+    "                          the colour conversions and encoding (default: one a core,\n"
+    "                          shared by the --jobs, and TAVIK_THREADS=N in the environment\n"
+    "                          for the filter's); 1 does one step after another on one thread\n"
     "  --quiet                 no progress line, notices or summary; only errors\n"
     "  --overwrite             replace an existing OUTPUT or FILE (raw frames always do)\n"
     "  --version               show the version\n"
@@ -85,6 +88,17 @@ bool parseDecimal(const std::string& text, std::uint64_t limit, std::uint64_t& v
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
 }  // namespace
+
+int stepThreads(const Options& options) {
+  return options.threads != 0 ? options.threads : options.jobShare;
+}
+
+int filterThreads(const Options& options) {
+  for (const int choice : {options.threads, threadsFromEnvironment(), options.jobShare}) {
+    if (choice != 0) return choice;
+  }
+  return processorsAvailable();
+}
 
 std::uint32_t parseThreshold(const std::string& text) {
   std::uint64_t value = 0;
@@ -287,8 +301,6 @@ bool parseVideoOption(const std::string& option, Arguments& arguments, VideoOpti
     v.pixelFormat = arguments.valueOf(option);
   } else if (option == "--lossless") {
     v.lossless = true;
-  } else if (option == "--threads") {
-    v.threads = parseThreadCount(arguments.valueOf(option));
   } else if (option == "--compare") {
     v.comparePath = arguments.valueOf(option);
     v.compareJpeg = pictureIsJpeg(v.comparePath);
@@ -391,6 +403,8 @@ Options parseOptions(const std::vector<std::string>& list) {
       if (options.outputDir.empty()) throw UsageError("--output-dir needs a folder name");
     } else if (argument == "--jobs") {
       options.jobs = parseCount(argument, arguments.valueOf(argument), 64);
+    } else if (argument == "--threads") {
+      options.threads = parseThreadCount(arguments.valueOf(argument));
     } else if (argument == "--raw") {
       parseSize(arguments.valueOf(argument), options.width, options.height);
     } else if (argument == "--overwrite") {

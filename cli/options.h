@@ -30,8 +30,7 @@ struct VideoOptions {
   std::optional<std::int64_t> frames;    // --frames: at most this many
   std::int64_t preview = 0;              // --preview N: frames into FFV1 and a picture
   bool keepGoing = false;                // --keep-going: past damage, with the frames that decode
-  int threads = 0;        // --threads: each for decoding, conversion, encoding; 0: one a core
-  StreamChoices streams;  // audio and subtitles
+  StreamChoices streams;                 // audio and subtitles
 };
 
 struct Options {
@@ -49,12 +48,21 @@ struct Options {
   std::string outputDir;            // --output-dir: one output a file of `inputs`
   std::vector<std::string> inputs;  // with --output-dir
   std::int64_t jobs = 1;            // --jobs: inputs denoised at a time
+  int threads = 0;                  // --threads: at most, for each step and the filter; 0: none
+  int jobShare = 0;                 // with --jobs: a job's share of the processors; 0: all
 
   bool raw() const { return width != 0; }
 };
 
 // Options in order, later ones overriding a preset's values. Throws UsageError.
 Options parseOptions(const std::vector<std::string>& arguments);
+
+// The most threads each of decoding, the conversions and encoding may take;
+// 0 for one a processor.
+int stepThreads(const Options& options);
+// The filter's threads: --threads, else TAVIK_THREADS, else the job's share,
+// else one a processor.
+int filterThreads(const Options& options);
 
 // Parsers for single values; each throws UsageError naming the bad text.
 std::uint32_t parseThreshold(const std::string& text);

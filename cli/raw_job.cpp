@@ -43,6 +43,7 @@ void denoiseRawFrames(const Options& options) {
 
   Denoiser filter;
   filter.settings() = options.settings;
+  filter.useThreads(filterThreads(options));
   RawFrameReader input(options.input, frameBytes);
   // Raw frames replace an existing file, as they always have: scripts and
   // pipelines rely on it. Only video files are guarded by --overwrite.

@@ -144,7 +144,7 @@ const AVOutputFormat& containerFor(const std::string& path) {
 }
 
 EncoderChoice chooseEncoder(const VideoOptions& options, const AVOutputFormat& container,
-                            bool quiet) {
+                            bool quiet, int threads) {
   const std::string name = options.lossless        ? losslessEncoder
                            : options.codec.empty() ? defaultEncoderFor(container)
                                                    : options.codec;
@@ -164,7 +164,7 @@ EncoderChoice chooseEncoder(const VideoOptions& options, const AVOutputFormat& c
           requestedFormat(*codec, options.pixelFormat),
           chooseSpeed(*codec, options.encoderPreset),
           quiet,
-          options.threads};
+          threads};
 }
 
 namespace {

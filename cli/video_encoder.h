@@ -25,7 +25,7 @@ const AVOutputFormat& containerFor(const std::string& path);
 // Throws UsageError for an unknown encoder, one that is not for video, one the
 // container cannot hold, or a --crf or --pix-fmt that the encoder cannot take.
 EncoderChoice chooseEncoder(const VideoOptions& options, const AVOutputFormat& container,
-                            bool quiet);
+                            bool quiet, int threads);
 
 // The encoder set up for the input's video: size, aspect, rate, time base and
 // colour description, field order. Unless the user chose one, the pixel format is an 8-bit

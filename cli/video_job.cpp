@@ -74,9 +74,9 @@ constexpr std::int64_t readAheadAllowance = 2 * AV_TIME_BASE;
 class VideoJob {
  public:
   explicit VideoJob(const Options& options)
-      : threads_(options.video.threads),
+      : threads_(stepThreads(options)),
         container_(containerFor(options.output)),
-        choice_(chooseEncoder(options.video, container_, options.quiet)),
+        choice_(chooseEncoder(options.video, container_, options.quiet, threads_)),
         input_(options.input, "input", "", threads_),
         range_(options.video, fileStart(input_), input_.videoStream().avg_frame_rate),
         output_(options.output, options.overwrite, container_, choice_, options.video.streams,
@@ -98,6 +98,7 @@ class VideoJob {
     tellPrecision(input_, output_.encoder());
     tellInterlacing(input_);
     filter_.settings() = options.settings;
+    filter_.useThreads(filterThreads(options));
     for (std::size_t i = 0; i < (threads_ == 1 ? 1 : framesInFlight); ++i) addFrameInFlight();
     // All frames come from one allocator for one size, so they share a pitch.
     if (!filter_.start(width_, height_, frames_.front().source->linesize[0])) {

@@ -2,12 +2,17 @@
 // what it leaves on disk.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <thread>
 
+#include "engine/worker_pool.h"
 #include "frontend/denoiser.h"
 #include "tests/command_fixture.h"
 
@@ -26,7 +31,107 @@ class CliTest : public CommandFixture {
     for (char& b : bytes) b = static_cast<char>(random() % 64 + 96);
     return bytes;
   }
+
+  // One random picture under a little noise a frame: still enough that the
+  // temporal pass blends the frames with its history.
+  std::string stillFrames(int width, int height, int frames) const {
+    const std::string picture = rawFrames(width, height, 1);
+    std::mt19937 random(2);
+    std::string bytes;
+    for (int frame = 0; frame < frames; ++frame) {
+      for (char b : picture) bytes += static_cast<char>(b + static_cast<int>(random() % 3) - 1);
+    }
+    return bytes;
+  }
+
+  // Raw frames as the filter gives them on the caller's thread alone.
+  static std::string denoised(const std::string& frames, int width, int height,
+                              const FilterSettings& settings) {
+    Denoiser filter;
+    filter.settings() = settings;
+    filter.useThreads(1);
+    EXPECT_TRUE(filter.start(width, height, 4 * width));
+    const std::size_t frameBytes = std::size_t{4} * width * height;
+    std::vector<Pixel32> source(frameBytes / 4), destination(frameBytes / 4);
+    std::string result(frames.size(), '\0');
+    for (std::size_t at = 0; at + frameBytes <= frames.size(); at += frameBytes) {
+      std::memcpy(source.data(), frames.data() + at, frameBytes);
+      filter.run(source.data(), destination.data());
+      std::memcpy(&result[at], destination.data(), frameBytes);
+    }
+    return result;
+  }
 };
+
+// The program between two pipes, with `assignment` (NAME=value, or empty) in
+// place of any TAVIK_THREADS of ours: how many threads it has once its first
+// frame is out, and all it writes.
+struct PipedRun {
+  int threads = 0;
+  std::string output;
+  int status = -1;
+};
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+  std::vector<char*> list;
+  for (std::string& text : texts) list.push_back(text.data());
+  list.push_back(nullptr);
+  return list;
+}
+
+int threadsOf(pid_t process) {
+  DIR* tasks = opendir(("/proc/" + std::to_string(process) + "/task").c_str());
+  if (tasks == nullptr) return 0;
+  int count = 0;
+  while (const dirent* entry = readdir(tasks)) count += entry->d_name[0] != '.';
+  closedir(tasks);
+  return count;
+}
+
+PipedRun runPiped(const std::string& assignment, std::vector<std::string> arguments,
+                  const std::string& frames, std::size_t frameBytes) {
+  std::vector<std::string> environment;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    if (std::strncmp(*variable, "TAVIK_THREADS=", 14) != 0) environment.emplace_back(*variable);
+  }
+  if (!assignment.empty()) environment.push_back(assignment);
+  arguments.insert(arguments.begin(), TAVIK_CLI);
+  const std::vector<char*> argv = pointers(arguments), envp = pointers(environment);
+  int input[2], output[2];
+  if (pipe(input) != 0 || pipe(output) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(input[0], 0);
+    dup2(output[1], 1);
+    for (int end : {input[0], input[1], output[0], output[1]}) close(end);
+    execve(TAVIK_CLI, argv.data(), envp.data());
+    _exit(127);
+  }
+  close(input[0]);
+  close(output[1]);
+  // The first frame in, and the first of its bytes out: the filter has started.
+  PipedRun run;
+  char byte = 0;
+  if (write(input[1], frames.data(), frameBytes) == static_cast<ssize_t>(frameBytes) &&
+      read(output[0], &byte, 1) == 1) {
+    run.output += byte;
+    run.threads = threadsOf(child);
+  }
+  std::thread rest([&] {
+    const std::string after = frames.substr(frameBytes);
+    (void)!write(input[1], after.data(), after.size());
+    close(input[1]);
+  });
+  char buffer[4096];
+  for (ssize_t got; (got = read(output[0], buffer, sizeof buffer)) > 0;)
+    run.output.append(buffer, got);
+  rest.join();
+  close(output[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
 
 TEST_F(CliTest, BadInputGetsOneLineAndAnExitStatus) {
   struct Case {
@@ -56,6 +161,7 @@ TEST_F(CliTest, BadInputGetsOneLineAndAnExitStatus) {
       {{"--raw", "8x8", "--intensity", "1e999", in, out}, 2, "invalid intensity"},
       {{"--raw", "8x8", "--intensity", "2.5x", in, out}, 2, "invalid intensity '2.5x'"},
       {{"--raw", "8x8", "--preset", "Soft", in, out}, 2, "unknown preset 'Soft'"},
+      {{"--raw", "8x8", "--threads", "257", in, out}, 2, "invalid --threads '257'"},
       {{"--raw", "8x8", "--threshold"}, 2, "needs a value"},
       {{"--raw=8x8", "--threshold=4294967296", in, out}, 2, "invalid threshold '4294967296'"},
       {{"--raw", "8x8", "--no-spatial=1", in, out}, 2, "option --no-spatial takes no value"},
@@ -80,33 +186,84 @@ TEST_F(CliTest, BadInputGetsOneLineAndAnExitStatus) {
   }
 }
 
-// A forced kernel set outside the table is refused before any output; a set
-// of the table (scalar, in every build) and an empty value run.
-TEST_F(CliTest, KernelSetIsOneOfTheTable) {
+// A forced kernel set outside the table, or a thread count outside 1 to 64,
+// is refused before any output, --threads or not; a set of the table (scalar,
+// in every build), a count in range and empty values run.
+TEST_F(CliTest, EnvironmentChoicesAreChecked) {
   struct Case {
-    std::string set;
+    std::string assignment;
     int status;
     std::string message;
   };
   const Case cases[] = {
-      {"neon", 2, "TAVIK_KERNELS=neon: no such kernel set (there are scalar"},
-      {"SSE2", 2, "TAVIK_KERNELS=SSE2: no such kernel set"},
-      {"scalar", 0, ""},
-      {"", 0, ""},
+      {"TAVIK_KERNELS=neon", 2, "TAVIK_KERNELS=neon: no such kernel set (there are scalar"},
+      {"TAVIK_KERNELS=SSE2", 2, "TAVIK_KERNELS=SSE2: no such kernel set"},
+      {"TAVIK_KERNELS=scalar", 0, ""},
+      {"TAVIK_KERNELS=", 0, ""},
+      {"TAVIK_THREADS=0", 2, "TAVIK_THREADS=0: expected a number of threads from 1 to 64"},
+      {"TAVIK_THREADS=65", 2, "TAVIK_THREADS=65: expected a number of threads from 1 to 64"},
+      {"TAVIK_THREADS=x", 2, "TAVIK_THREADS=x: expected"},
+      {"TAVIK_THREADS=-3", 2, "TAVIK_THREADS=-3: expected"},
+      {"TAVIK_THREADS=64", 0, ""},
+      {"TAVIK_THREADS=", 0, ""},
   };
   const std::string in = path("in.raw");
   const std::string out = path("out.raw");
   writeFile(in, rawFrames(8, 8, 2));
   for (const Case& c : cases) {
-    std::remove(out.c_str());
-    EXPECT_EQ(runShell("TAVIK_KERNELS=" + shellQuoted(c.set) + " " +
-                       commandLine(TAVIK_CLI, {"--raw", "8x8", in, out})),
-              c.status)
-        << c.set;
-    if (c.status == 0) continue;
-    EXPECT_EQ(errors().rfind("tavik-denoise: " + c.message, 0), 0u) << errors();
-    EXPECT_EQ(std::count(errors().begin(), errors().end(), '\n'), 1) << errors();
-    EXPECT_FALSE(exists(out)) << c.set << " left an output";
+    for (const std::vector<std::string>& threads :
+         {std::vector<std::string>{}, std::vector<std::string>{"--threads", "2"}}) {
+      std::vector<std::string> arguments = {"--raw", "8x8", in, out};
+      arguments.insert(arguments.begin(), threads.begin(), threads.end());
+      std::remove(out.c_str());
+      const std::string variable = c.assignment.substr(0, c.assignment.find('=') + 1);
+      const std::string value = c.assignment.substr(variable.size());
+      EXPECT_EQ(runShell(variable + shellQuoted(value) + " " + commandLine(TAVIK_CLI, arguments)),
+                c.status)
+          << c.assignment;
+      if (c.status == 0) continue;
+      EXPECT_EQ(errors().rfind("tavik-denoise: " + c.message, 0), 0u) << errors();
+      EXPECT_EQ(std::count(errors().begin(), errors().end(), '\n'), 1) << errors();
+      EXPECT_FALSE(exists(out)) << c.assignment << " left an output";
+    }
+  }
+}
+
+// --threads bounds the filter's threads in --raw, else TAVIK_THREADS does,
+// else there is one a processor; each gives the bytes of one thread, over
+// frames of several bands where the history matters.
+TEST_F(CliTest, FilterThreadsAsAskedGiveTheSameBytes) {
+  std::signal(SIGPIPE, SIG_IGN);
+  struct Case {
+    std::string assignment;
+    std::vector<std::string> threads;
+    int expected;
+  };
+  const Case cases[] = {
+      {"", {"--threads", "1"}, 1},
+      {"", {"--threads", "2"}, 2},
+      {"", {"--threads=7"}, 7},
+      {"", {"--threads", "256"}, mostFrameThreads},
+      {"", {}, std::min(processorsAvailable(), mostFrameThreads)},
+      {"TAVIK_THREADS=3", {}, 3},
+      {"TAVIK_THREADS=3", {"--threads", "2"}, 2},
+  };
+  constexpr int width = 45, height = 67;
+  const std::size_t frameBytes = std::size_t{4} * width * height;
+  const std::string frames = stillFrames(width, height, 5);
+  const std::string expected = denoised(frames, width, height, defaultFilterSettings);
+  FilterSettings noHistory = defaultFilterSettings;
+  noHistory.temporalEnabled = 0;
+  ASSERT_TRUE(expected != denoised(frames, width, height, noHistory));
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"--raw", "45x67", "-", "-"};
+    arguments.insert(arguments.begin(), c.threads.begin(), c.threads.end());
+    const PipedRun run = runPiped(c.assignment, arguments, frames, frameBytes);
+    std::string shown = c.assignment;
+    for (const std::string& a : c.threads) shown += " " + a;
+    EXPECT_EQ(run.status, 0) << shown;
+    EXPECT_EQ(run.threads, c.expected) << shown;
+    EXPECT_TRUE(run.output == expected) << shown;
   }
 }
 
@@ -142,18 +299,11 @@ TEST_F(CliTest, PresetThenOverridesThroughPipes) {
             0)
       << errors();
 
-  Denoiser filter;
-  filter.settings().temporalThreshold = 400;
-  filter.settings().spatialIntensity = 20.0;
-  filter.settings().spatialEnabled = 0;
-  ASSERT_TRUE(filter.start(10, 6, 40));
-  std::string expected(frames.size(), '\0');
-  for (std::size_t at = 0; at < frames.size(); at += 240) {
-    std::vector<Pixel32> source(60), destination(60);
-    std::memcpy(source.data(), frames.data() + at, 240);
-    filter.run(source.data(), destination.data());
-    std::memcpy(&expected[at], destination.data(), 240);
-  }
+  FilterSettings settings = defaultFilterSettings;
+  settings.temporalThreshold = 400;
+  settings.spatialIntensity = 20.0;
+  settings.spatialEnabled = 0;
+  const std::string expected = denoised(frames, 10, 6, settings);
   EXPECT_EQ(output(), expected);
   EXPECT_NE(expected, frames);
 }

@@ -643,9 +643,10 @@ TEST_F(VideoCliTest, LosslessRoundTripIsExact) {
   EXPECT_TRUE(colourBytes(framesOf(path("out.mkv"))) == colourBytes(expected));
 }
 
-// The stages overlap on threads of their own, and decoding, the conversions
-// and FFV1's slices use more: none of it changes a packet of any stream, nor
-// its timestamps, from what one thread doing one step after another writes.
+// The stages overlap on threads of their own, and decoding, the conversions,
+// the filter's bands and FFV1's slices use more: none of it changes a packet
+// of any stream, nor its timestamps, from what one thread doing one step after
+// another writes.
 TEST_F(VideoCliTest, ThreadsChangeNoPacketOfTheOutput) {
   struct Case {
     std::string input;
