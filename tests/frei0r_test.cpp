@@ -41,14 +41,15 @@ class Frei0rTest : public CommandFixture {
  protected:
   // FFmpeg runs the plug-in on raw BGRA frames: the command the README shows.
   std::string throughFfmpeg(const std::string& frames, const std::string& filter, int w = width,
-                            int h = height) {
+                            int h = height, const std::string& environment = "") {
     writeFile(path("in.bgra"), frames);
     std::vector<std::string> arguments = quiet;
     const std::string size = std::to_string(w) + "x" + std::to_string(h);
     arguments.insert(arguments.end(), {"-f", "rawvideo", "-pixel_format", "bgra", "-video_size",
                                        size, "-i", path("in.bgra"), "-vf", filter, "-f", "rawvideo",
                                        "-pix_fmt", "bgra", path("plugin.bgra")});
-    EXPECT_EQ(runShell(hostEnvironment() + commandLine("ffmpeg", arguments)), 0) << errors();
+    EXPECT_EQ(runShell(environment + hostEnvironment() + commandLine("ffmpeg", arguments)), 0)
+        << errors();
     return readFile(path("plugin.bgra"));
   }
 
@@ -96,6 +97,22 @@ TEST_F(Frei0rTest, AlphaIsKeptAndColourUnchanged) {
   ASSERT_EQ(expected.size(), input.size());
   for (std::size_t i = 3; i < expected.size(); i += 4) expected[i] = input[i];
   EXPECT_TRUE(plugin == expected);
+}
+
+// A frame of several bands: each number of threads, the machine's own (unset)
+// included, gives the same bytes as one.
+TEST_F(Frei0rTest, ThreadCountChangesNoByte) {
+  constexpr int bandsWidth = 48;  // FFmpeg pads rows not a multiple of 16 pixels wide
+  constexpr int bandsHeight = 67;
+  const std::string input = movingNoisyFrames(bandsWidth, bandsHeight, frames, 0);
+  const std::string expected = throughRawCli(input, {}, bandsWidth, bandsHeight);
+  ASSERT_EQ(expected.size(), input.size());
+  unsetenv("TAVIK_THREADS");
+  for (const char* environment : {"TAVIK_THREADS=1 ", "TAVIK_THREADS=2 ", "TAVIK_THREADS=7 ", ""}) {
+    EXPECT_TRUE(throughFfmpeg(input, "frei0r=tavik_denoiser", bandsWidth, bandsHeight,
+                              environment) == expected)
+        << environment;
+  }
 }
 
 // FFmpeg makes a new instance when the frame size changes: each part of the
@@ -150,9 +167,10 @@ TEST(Frei0rParameterMapping, ReachesEveryPresetAndTypedValueExactly) {
 }
 
 // The plug-in's entry points called as a host would, without FFmpeg.
-class PluginCalls : public ::testing::Test {
+class PluginCalls : public Frei0rTest {
  protected:
   void SetUp() override {
+    Frei0rTest::SetUp();
     library_ = dlopen(TAVIK_FREI0R_DIR "/tavik_denoiser.so", RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library_, nullptr) << dlerror();
     construct_ = symbol<decltype(&f0r_construct)>("f0r_construct");
@@ -163,6 +181,7 @@ class PluginCalls : public ::testing::Test {
   }
   void TearDown() override {
     if (library_ != nullptr) dlclose(library_);
+    Frei0rTest::TearDown();
   }
 
   template <class Function>
@@ -209,6 +228,62 @@ TEST_F(PluginCalls, UnknownKernelSetRefusesConstruction) {
   unsetenv("TAVIK_KERNELS");
   EXPECT_NE(instance, nullptr);
   destruct_(instance);
+}
+
+// The threads of this process.
+int threadsRunning() {
+  int count = 0;
+  DIR* tasks = opendir("/proc/self/task");
+  while (const dirent* entry = readdir(tasks)) count += entry->d_name[0] != '.';
+  closedir(tasks);
+  return count;
+}
+
+// Instances called at once from host threads of their own, as MLT's render
+// threads call them, take turns on one pool of the process: one pool's
+// threads for them all, gone with the last instance, and each frame the
+// filter's own for its instance.
+TEST_F(PluginCalls, InstancesOnSeveralHostThreadsShareOnePool) {
+  struct Clip {
+    int width;
+    int height;
+    std::string frames, expected, output;
+    f0r_instance_t instance = nullptr;
+  };
+  constexpr int count = 16;
+  Clip clips[] = {{37, 70, {}, {}, {}}, {53, 67, {}, {}, {}}, {21, 96, {}, {}, {}}};
+  for (Clip& clip : clips) {
+    clip.frames = movingNoisyFrames(clip.width, clip.height, count, 0);
+    clip.expected = throughRawCli(clip.frames, {}, clip.width, clip.height);
+  }
+  setenv("TAVIK_THREADS", "3", 1);
+  const int before = threadsRunning();
+  for (Clip& clip : clips) clip.instance = construct_(clip.width, clip.height);
+  unsetenv("TAVIK_THREADS");
+  for (const Clip& clip : clips) ASSERT_NE(clip.instance, nullptr);
+  EXPECT_EQ(threadsRunning(), before + 2);
+
+  std::atomic<bool> go{false};
+  std::vector<std::thread> hosts;
+  for (Clip& clip : clips) {
+    hosts.emplace_back([&] {
+      clip.output.resize(clip.frames.size());
+      const std::size_t bytes = std::size_t{4} * clip.width * clip.height;
+      while (!go) {
+      }
+      for (std::size_t at = 0; at < clip.frames.size(); at += bytes) {
+        update_(clip.instance, 0.0, reinterpret_cast<const std::uint32_t*>(&clip.frames[at]),
+                reinterpret_cast<std::uint32_t*>(&clip.output[at]));
+      }
+    });
+  }
+  go = true;
+  for (std::thread& host : hosts) host.join();
+  for (const Clip& clip : clips) {
+    EXPECT_TRUE(clip.output == clip.expected) << clip.width << "x" << clip.height;
+    destruct_(clip.instance);
+  }
+  EXPECT_EQ(threadsRunning(), before);
 }
 
 TEST_F(PluginCalls, DefaultsAndBadValuesAreSafe) {
