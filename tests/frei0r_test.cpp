@@ -166,6 +166,24 @@ TEST(Frei0rParameterMapping, ReachesEveryPresetAndTypedValueExactly) {
   EXPECT_EQ(intensityFromParameter(parameterFromIntensity(4.0)), 4.0);
 }
 
+// What `action` writes on standard error.
+template <class Action>
+std::string standardErrorOf(Action action) {
+  char name[] = "/tmp/tavik-stderr-XXXXXX";
+  const int file = mkstemp(name);
+  std::fflush(stderr);
+  const int saved = dup(2);
+  dup2(file, 2);
+  action();
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  close(file);
+  const std::string text = readFile(name);
+  std::remove(name);
+  return text;
+}
+
 // The plug-in's entry points called as a host would, without FFmpeg.
 class PluginCalls : public Frei0rTest {
  protected:
@@ -218,16 +236,32 @@ TEST_F(PluginCalls, OneBufferForBothFramesGivesTheSameResult) {
   destruct_(shared);
 }
 
-// The environment is read at each construction, so a refused kernel set
-// shows here in-process.
-TEST_F(PluginCalls, UnknownKernelSetRefusesConstruction) {
-  setenv("TAVIK_KERNELS", "neon", 1);
-  EXPECT_EQ(construct_(width, height), nullptr);
-  setenv("TAVIK_KERNELS", "scalar", 1);
-  f0r_instance_t instance = construct_(width, height);
-  unsetenv("TAVIK_KERNELS");
-  EXPECT_NE(instance, nullptr);
-  destruct_(instance);
+// The environment is read at each construction, so refusals show here
+// in-process: no instance, and one line that names the value.
+TEST_F(PluginCalls, RefusedEnvironmentGivesNoInstanceAndOneLine) {
+  using Setting = std::pair<const char*, const char*>;
+  const Setting refused[] = {{"TAVIK_KERNELS", "neon"},
+                             {"TAVIK_THREADS", "0"},
+                             {"TAVIK_THREADS", "65"},
+                             {"TAVIK_THREADS", "x"}};
+  for (const auto& [variable, value] : refused) {
+    const std::string setting = std::string(variable) + "=" + value;
+    setenv(variable, value, 1);
+    f0r_instance_t instance = nullptr;
+    const std::string said = standardErrorOf([&] { instance = construct_(width, height); });
+    unsetenv(variable);
+    EXPECT_EQ(instance, nullptr) << setting;
+    EXPECT_NE(said.find(setting), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  }
+  const Setting accepted[] = {{"TAVIK_KERNELS", "scalar"}, {"TAVIK_THREADS", "64"}};
+  for (const auto& [variable, value] : accepted) {
+    setenv(variable, value, 1);
+    f0r_instance_t instance = construct_(width, height);
+    unsetenv(variable);
+    EXPECT_NE(instance, nullptr) << variable << "=" << value;
+    destruct_(instance);
+  }
 }
 
 // The threads of this process.
@@ -322,24 +356,6 @@ void holdFirstCall(int, siginfo_t*, void*) {
   while (!releaseFirstCall) {
   }
   mprotect(heldFrame, heldBytes, PROT_READ | PROT_WRITE);
-}
-
-// What `action` writes on standard error.
-template <class Action>
-std::string standardErrorOf(Action action) {
-  char name[] = "/tmp/tavik-stderr-XXXXXX";
-  const int file = mkstemp(name);
-  std::fflush(stderr);
-  const int saved = dup(2);
-  dup2(file, 2);
-  action();
-  std::fflush(stderr);
-  dup2(saved, 2);
-  close(saved);
-  close(file);
-  const std::string text = readFile(name);
-  std::remove(name);
-  return text;
 }
 
 TEST_F(PluginCalls, FrameWhileAnotherIsInsideIsRefusedAndSaidOnce) {
