@@ -4,6 +4,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "frei0r/process_threads.h"
+
 namespace {
 
 std::int32_t dimension(unsigned value) {
@@ -21,6 +23,7 @@ DenoiserPlugin::DenoiserPlugin(unsigned width, unsigned height)
   // frei0r fixes the size per instance: a host with frames of a new size makes
   // a new instance, and so a new start with a black history.
   filter_.keepAlpha(true);
+  filter_.shareThreads(processThreads());
   if (!filter_.start(width_, height_, 4 * width_)) {
     throw std::runtime_error("cannot start the filter for this frame size");
   }

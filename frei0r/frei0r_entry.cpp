@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/kernels.h"
+#include "engine/worker_pool.h"
 #include "frei0r/denoiser_plugin.h"
 #include "frei0r/frei0r_api.h"
 #include "frei0r/plugin_parameters.h"
@@ -24,6 +25,13 @@ struct PluginInstance {
 };
 
 PluginInstance* held(f0r_instance_t instance) { return static_cast<PluginInstance*>(instance); }
+
+// Why the environment's TAVIK_KERNELS or TAVIK_THREADS cannot be used; empty
+// when both can.
+std::string environmentError() {
+  const std::string kernels = kernelChoiceError();
+  return kernels.empty() ? threadChoiceError() : kernels;
+}
 
 void report(const char* what) { std::fprintf(stderr, "tavik_denoiser: %s\n", what); }
 
@@ -83,11 +91,11 @@ void f0r_get_param_info(f0r_param_info_t* info, int index) {
 f0r_instance_t f0r_construct(unsigned int width, unsigned int height) {
   PluginInstance* created = nullptr;
   guarded([&] {
-    const std::string refusedKernels = kernelChoiceError();
-    if (refusedKernels.empty()) {
+    const std::string refused = environmentError();
+    if (refused.empty()) {
       created = new PluginInstance(width, height);
     } else {
-      report(refusedKernels.c_str());
+      report(refused.c_str());
     }
   });
   return created;

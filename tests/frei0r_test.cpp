@@ -41,14 +41,15 @@ class Frei0rTest : public CommandFixture {
  protected:
   // FFmpeg runs the plug-in on raw BGRA frames: the command the README shows.
   std::string throughFfmpeg(const std::string& frames, const std::string& filter, int w = width,
-                            int h = height) {
+                            int h = height, const std::string& environment = "") {
     writeFile(path("in.bgra"), frames);
     std::vector<std::string> arguments = quiet;
     const std::string size = std::to_string(w) + "x" + std::to_string(h);
     arguments.insert(arguments.end(), {"-f", "rawvideo", "-pixel_format", "bgra", "-video_size",
                                        size, "-i", path("in.bgra"), "-vf", filter, "-f", "rawvideo",
                                        "-pix_fmt", "bgra", path("plugin.bgra")});
-    EXPECT_EQ(runShell(hostEnvironment() + commandLine("ffmpeg", arguments)), 0) << errors();
+    EXPECT_EQ(runShell(environment + hostEnvironment() + commandLine("ffmpeg", arguments)), 0)
+        << errors();
     return readFile(path("plugin.bgra"));
   }
 
@@ -96,6 +97,22 @@ TEST_F(Frei0rTest, AlphaIsKeptAndColourUnchanged) {
   ASSERT_EQ(expected.size(), input.size());
   for (std::size_t i = 3; i < expected.size(); i += 4) expected[i] = input[i];
   EXPECT_TRUE(plugin == expected);
+}
+
+// A frame of several bands: each number of threads, the machine's own (unset)
+// included, gives the same bytes as one.
+TEST_F(Frei0rTest, ThreadCountChangesNoByte) {
+  constexpr int bandsWidth = 48;  // FFmpeg pads rows not a multiple of 16 pixels wide
+  constexpr int bandsHeight = 67;
+  const std::string input = movingNoisyFrames(bandsWidth, bandsHeight, frames, 0);
+  const std::string expected = throughRawCli(input, {}, bandsWidth, bandsHeight);
+  ASSERT_EQ(expected.size(), input.size());
+  unsetenv("TAVIK_THREADS");
+  for (const char* environment : {"TAVIK_THREADS=1 ", "TAVIK_THREADS=2 ", "TAVIK_THREADS=7 ", ""}) {
+    EXPECT_TRUE(throughFfmpeg(input, "frei0r=tavik_denoiser", bandsWidth, bandsHeight,
+                              environment) == expected)
+        << environment;
+  }
 }
 
 // FFmpeg makes a new instance when the frame size changes: each part of the
@@ -149,10 +166,29 @@ TEST(Frei0rParameterMapping, ReachesEveryPresetAndTypedValueExactly) {
   EXPECT_EQ(intensityFromParameter(parameterFromIntensity(4.0)), 4.0);
 }
 
+// What `action` writes on standard error.
+template <class Action>
+std::string standardErrorOf(Action action) {
+  char name[] = "/tmp/tavik-stderr-XXXXXX";
+  const int file = mkstemp(name);
+  std::fflush(stderr);
+  const int saved = dup(2);
+  dup2(file, 2);
+  action();
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  close(file);
+  const std::string text = readFile(name);
+  std::remove(name);
+  return text;
+}
+
 // The plug-in's entry points called as a host would, without FFmpeg.
-class PluginCalls : public ::testing::Test {
+class PluginCalls : public Frei0rTest {
  protected:
   void SetUp() override {
+    Frei0rTest::SetUp();
     library_ = dlopen(TAVIK_FREI0R_DIR "/tavik_denoiser.so", RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library_, nullptr) << dlerror();
     construct_ = symbol<decltype(&f0r_construct)>("f0r_construct");
@@ -163,6 +199,7 @@ class PluginCalls : public ::testing::Test {
   }
   void TearDown() override {
     if (library_ != nullptr) dlclose(library_);
+    Frei0rTest::TearDown();
   }
 
   template <class Function>
@@ -199,16 +236,88 @@ TEST_F(PluginCalls, OneBufferForBothFramesGivesTheSameResult) {
   destruct_(shared);
 }
 
-// The environment is read at each construction, so a refused kernel set
-// shows here in-process.
-TEST_F(PluginCalls, UnknownKernelSetRefusesConstruction) {
-  setenv("TAVIK_KERNELS", "neon", 1);
-  EXPECT_EQ(construct_(width, height), nullptr);
-  setenv("TAVIK_KERNELS", "scalar", 1);
-  f0r_instance_t instance = construct_(width, height);
-  unsetenv("TAVIK_KERNELS");
-  EXPECT_NE(instance, nullptr);
-  destruct_(instance);
+// The environment is read at each construction, so refusals show here
+// in-process: no instance, and one line that names the value.
+TEST_F(PluginCalls, RefusedEnvironmentGivesNoInstanceAndOneLine) {
+  using Setting = std::pair<const char*, const char*>;
+  const Setting refused[] = {{"TAVIK_KERNELS", "neon"},
+                             {"TAVIK_THREADS", "0"},
+                             {"TAVIK_THREADS", "65"},
+                             {"TAVIK_THREADS", "x"}};
+  for (const auto& [variable, value] : refused) {
+    const std::string setting = std::string(variable) + "=" + value;
+    setenv(variable, value, 1);
+    f0r_instance_t instance = nullptr;
+    const std::string said = standardErrorOf([&] { instance = construct_(width, height); });
+    unsetenv(variable);
+    EXPECT_EQ(instance, nullptr) << setting;
+    EXPECT_NE(said.find(setting), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  }
+  const Setting accepted[] = {{"TAVIK_KERNELS", "scalar"}, {"TAVIK_THREADS", "64"}};
+  for (const auto& [variable, value] : accepted) {
+    setenv(variable, value, 1);
+    f0r_instance_t instance = construct_(width, height);
+    unsetenv(variable);
+    EXPECT_NE(instance, nullptr) << variable << "=" << value;
+    destruct_(instance);
+  }
+}
+
+// The threads of this process.
+int threadsRunning() {
+  int count = 0;
+  DIR* tasks = opendir("/proc/self/task");
+  while (const dirent* entry = readdir(tasks)) count += entry->d_name[0] != '.';
+  closedir(tasks);
+  return count;
+}
+
+// Instances called at once from host threads of their own, as MLT's render
+// threads call them, take turns on one pool of the process: one pool's
+// threads for them all, gone with the last instance, and each frame the
+// filter's own for its instance.
+TEST_F(PluginCalls, InstancesOnSeveralHostThreadsShareOnePool) {
+  struct Clip {
+    int width;
+    int height;
+    std::string frames, expected, output;
+    f0r_instance_t instance = nullptr;
+  };
+  constexpr int count = 16;
+  Clip clips[] = {{37, 70, {}, {}, {}}, {53, 67, {}, {}, {}}, {21, 96, {}, {}, {}}};
+  for (Clip& clip : clips) {
+    clip.frames = movingNoisyFrames(clip.width, clip.height, count, 0);
+    clip.expected = throughRawCli(clip.frames, {}, clip.width, clip.height);
+  }
+  setenv("TAVIK_THREADS", "3", 1);
+  const int before = threadsRunning();
+  for (Clip& clip : clips) clip.instance = construct_(clip.width, clip.height);
+  unsetenv("TAVIK_THREADS");
+  for (const Clip& clip : clips) ASSERT_NE(clip.instance, nullptr);
+  EXPECT_EQ(threadsRunning(), before + 2);
+
+  std::atomic<bool> go{false};
+  std::vector<std::thread> hosts;
+  for (Clip& clip : clips) {
+    hosts.emplace_back([&] {
+      clip.output.resize(clip.frames.size());
+      const std::size_t bytes = std::size_t{4} * clip.width * clip.height;
+      while (!go) {
+      }
+      for (std::size_t at = 0; at < clip.frames.size(); at += bytes) {
+        update_(clip.instance, 0.0, reinterpret_cast<const std::uint32_t*>(&clip.frames[at]),
+                reinterpret_cast<std::uint32_t*>(&clip.output[at]));
+      }
+    });
+  }
+  go = true;
+  for (std::thread& host : hosts) host.join();
+  for (const Clip& clip : clips) {
+    EXPECT_TRUE(clip.output == clip.expected) << clip.width << "x" << clip.height;
+    destruct_(clip.instance);
+  }
+  EXPECT_EQ(threadsRunning(), before);
 }
 
 TEST_F(PluginCalls, DefaultsAndBadValuesAreSafe) {
@@ -247,24 +356,6 @@ void holdFirstCall(int, siginfo_t*, void*) {
   while (!releaseFirstCall) {
   }
   mprotect(heldFrame, heldBytes, PROT_READ | PROT_WRITE);
-}
-
-// What `action` writes on standard error.
-template <class Action>
-std::string standardErrorOf(Action action) {
-  char name[] = "/tmp/tavik-stderr-XXXXXX";
-  const int file = mkstemp(name);
-  std::fflush(stderr);
-  const int saved = dup(2);
-  dup2(file, 2);
-  action();
-  std::fflush(stderr);
-  dup2(saved, 2);
-  close(saved);
-  close(file);
-  const std::string text = readFile(name);
-  std::remove(name);
-  return text;
 }
 
 TEST_F(PluginCalls, FrameWhileAnotherIsInsideIsRefusedAndSaidOnce) {
