@@ -13,6 +13,7 @@ namespace {
 std::mutex guard;  // decoders log from their own threads
 std::optional<std::string> firstError;
 std::optional<std::string> muxerError;
+std::optional<std::string> encoderError;
 
 AVClassCategory categoryOf(void* context) {
   if (context == nullptr) return AV_CLASS_CATEGORY_NA;
@@ -30,7 +31,8 @@ std::string itemName(void* context) {
 extern "C" void keepInputError(void* context, int level, const char* format, va_list arguments) {
   const AVClassCategory category = categoryOf(context);
   const bool input = category == AV_CLASS_CATEGORY_DEMUXER || category == AV_CLASS_CATEGORY_DECODER;
-  if (level > AV_LOG_ERROR || !(input || category == AV_CLASS_CATEGORY_MUXER)) return;
+  const bool encoder = category == AV_CLASS_CATEGORY_ENCODER;
+  if (level > AV_LOG_ERROR || !(input || encoder || category == AV_CLASS_CATEGORY_MUXER)) return;
   try {
     char text[256];
     std::vsnprintf(text, sizeof text, format, arguments);
@@ -39,7 +41,7 @@ extern "C" void keepInputError(void* context, int level, const char* format, va_
       message.pop_back();
     }
     const std::lock_guard<std::mutex> lock(guard);
-    std::optional<std::string>& kept = input ? firstError : muxerError;
+    std::optional<std::string>& kept = input ? firstError : encoder ? encoderError : muxerError;
     if (!kept) kept = std::move(message);
   } catch (...) {
     // Out of memory while logging: the damage still shows as a decode failure or a wrong end.
@@ -61,5 +63,12 @@ std::optional<std::string> takeMuxerError() {
   const std::lock_guard<std::mutex> lock(guard);
   std::optional<std::string> taken = std::move(muxerError);
   muxerError.reset();
+  return taken;
+}
+
+std::optional<std::string> takeEncoderError() {
+  const std::lock_guard<std::mutex> lock(guard);
+  std::optional<std::string> taken = std::move(encoderError);
+  encoderError.reset();
   return taken;
 }

@@ -22,7 +22,8 @@ const std::string usageText =
     "Denoises a video file (any FFmpeg reads; the container of OUTPUT from its extension),\n"
     "several into a folder, or raw 32-bit frames (blue, green, red, unused; rows top\n"
     "first, packed) with --raw, where INPUT and OUTPUT may be '-' for standard input and\n"
-    "output. Options take their value as the next argument or after '=' (--crf=20).\n"
+    "output. Options take their value as the next argument or after '=' (--crf=20);\n"
+    "after '--' every argument is a file name, even one that starts with '-'.\n"
     "filter:\n"
     "  --preset NAME           " +
     presetNames(", ") + "\n" +
@@ -32,13 +33,17 @@ const std::string usageText =
     "  --no-spatial            switch the spatial pass off\n"
     "video files:\n"
     "  --crf N                 quality of the encoder's constant-rate mode (default 18)\n"
-    "  --codec NAME            FFmpeg video encoder (default libx264, libvpx-vp9 for .webm)\n"
+    "  --codec NAME            FFmpeg video encoder, or the format: h264, hevc, vp9, av1\n"
+    "                          (default libx264, libvpx-vp9 for .webm)\n"
     "  --encoder-preset NAME   the encoder's speed: ultrafast to veryslow (libx264,\n"
-    "                          libx265), good, best or realtime (libvpx-vp9)\n"
+    "                          libx265), good, best or realtime (libvpx-vp9), a number\n"
+    "                          (libsvtav1, libaom-av1, librav1e)\n"
+    "  --encoder-options LIST  the encoder's own options by FFmpeg's names, NAME=VALUE\n"
+    "                          pairs separated by ':', such as profile=dnxhr_hq or g=50\n"
     "  --pix-fmt NAME          the output's pixel format (default: 8-bit, like the input's)\n"
     "  --lossless              FFV1 in .mkv or .avi: exact 8-bit RGB\n"
-    "  --audio-codec NAME      FFmpeg audio encoder, or copy (default: copy where the\n"
-    "                          container holds it, Opus for .webm)\n"
+    "  --audio-codec NAME      FFmpeg audio encoder, or the format (mp3), or copy\n"
+    "                          (default: copy where the container holds it, Opus for .webm)\n"
     "  --audio-bitrate RATE    bits a second for --audio-codec, such as 128k\n"
     "  --no-audio              leave the audio out\n"
     "  --no-subtitles          leave the subtitles out\n"
@@ -51,7 +56,10 @@ const std::string usageText =
     "  --keep-going            past damage: write the frames that decode, report each\n"
     "                          damaged place, and end with status 1\n"
     "  --reference CLEAN       print the PSNR of input and output against a clean clip\n"
-    "  --output-dir DIR        write each INPUT into DIR under its own name\n"
+    "  --output-dir DIR        write each INPUT into DIR (made with its parents) under its\n"
+    "                          own name\n"
+    "  --container EXT         with --output-dir, the outputs' extension (such as mkv) in\n"
+    "                          place of their inputs'\n"
     "  --jobs N                with --output-dir, denoise N inputs at a time (default 1)\n"
     "all:\n"
     "  --threads N             at most N threads each for the filter (up to " +
@@ -59,8 +67,11 @@ const std::string usageText =
     "                          the colour conversions and encoding (default: one a core,\n"
     "                          shared by the --jobs, and TAVIK_THREADS=N in the environment\n"
     "                          for the filter's); 1 does one step after another on one thread\n"
-    "  --quiet                 no progress line, notices or summary; only errors\n"
-    "  --overwrite             replace an existing OUTPUT or FILE (raw frames always do)\n"
+    "  --quiet                 no progress line, notices, summary or encoder logs; only\n"
+    "                          errors\n"
+    "  --overwrite             replace an existing OUTPUT or FILE, keeping its permissions;\n"
+    "                          a symbolic link stays, and the file it names is replaced\n"
+    "                          (raw frames always replace)\n"
     "  --version               show the version\n"
     "  --help                  show this text\n";
 
@@ -161,6 +172,13 @@ class Arguments {
   // An option that takes no value was given one with '='.
   void checkValueTaken() const {
     if (attached_) throw UsageError("option " + option_ + " takes no value");
+  }
+  // What follows "--": file names, whatever they start with.
+  std::vector<std::string> rest() {
+    checkValueTaken();
+    std::vector<std::string> names(list_.begin() + static_cast<std::ptrdiff_t>(at_), list_.end());
+    at_ = list_.size();
+    return names;
   }
 
  private:
@@ -297,6 +315,10 @@ bool parseVideoOption(const std::string& option, Arguments& arguments, VideoOpti
     v.codec = arguments.valueOf(option);
   } else if (option == "--encoder-preset") {
     v.encoderPreset = arguments.valueOf(option);
+  } else if (option == "--encoder-options") {
+    v.encoderOptions.push_back(arguments.valueOf(option));
+    if (v.encoderOptions.back().empty())
+      throw UsageError("--encoder-options needs NAME=VALUE pairs, such as profile=high:g=50");
   } else if (option == "--pix-fmt") {
     v.pixelFormat = arguments.valueOf(option);
   } else if (option == "--lossless") {
@@ -372,6 +394,21 @@ void checkVideoOptions(const Options& options, const std::string& firstVideoOpti
     throw UsageError("a video OUTPUT must be a file name: its extension chooses the container");
 }
 
+// An extension such as mkv (or .mkv): letters and digits, so that it names
+// no other folder.
+std::string parseContainer(const std::string& text) {
+  const std::string extension = text.rfind('.', 0) == 0 ? text.substr(1) : text;
+  const bool plain =
+      !extension.empty() && std::all_of(extension.begin(), extension.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0;
+      });
+  if (!plain) {
+    throw UsageError("invalid --container " + quoted(text) +
+                     ": expected an extension such as mkv or mp4");
+  }
+  return extension;
+}
+
 // A preview is exact (FFV1) and comes with its picture: the last frame, where
 // the temporal pass has had the most frames to work, beside OUTPUT's name.
 void previewSettings(VideoOptions& v, const std::string& output, bool compareFrameGiven) {
@@ -401,6 +438,8 @@ Options parseOptions(const std::vector<std::string>& list) {
     } else if (argument == "--output-dir") {
       options.outputDir = arguments.valueOf(argument);
       if (options.outputDir.empty()) throw UsageError("--output-dir needs a folder name");
+    } else if (argument == "--container") {
+      options.container = parseContainer(arguments.valueOf(argument));
     } else if (argument == "--jobs") {
       options.jobs = parseCount(argument, arguments.valueOf(argument), 64);
     } else if (argument == "--threads") {
@@ -416,8 +455,14 @@ Options parseOptions(const std::vector<std::string>& list) {
     } else if (parseVideoOption(argument, arguments, options.video)) {
       if (firstVideoOption.empty()) firstVideoOption = argument;
       compareFrameGiven = compareFrameGiven || argument == "--compare-frame";
-    } else if (argument.size() > 1 && argument[0] == '-') {
+    } else if (argument == "--") {
+      const std::vector<std::string> names = arguments.rest();
+      files.insert(files.end(), names.begin(), names.end());
+    } else if (argument.rfind("--", 0) == 0) {
       throw UsageError("unknown option " + quoted(argument));
+    } else if (argument.size() > 1 && argument[0] == '-') {
+      throw UsageError("unknown option " + quoted(argument) +
+                       "; for a file of that name, put -- before the file names");
     } else {
       files.push_back(argument);
     }
@@ -432,6 +477,8 @@ Options parseOptions(const std::vector<std::string>& list) {
     checkVideoOptions(options, firstVideoOption, compareFrameGiven);
     return options;
   }
+  if (!options.container.empty())
+    throw UsageError("--container is for --output-dir: OUTPUT's own extension names its container");
   if (files.size() != 2)
     throw UsageError("expected INPUT and OUTPUT, got " + std::to_string(files.size()) +
                      " file names; see tavik-denoise --help");

@@ -20,8 +20,9 @@ struct VideoOptions {
   std::string codec;          // --codec; empty for the default
   std::string pixelFormat;    // --pix-fmt; empty for an 8-bit one chosen from the input
   std::string encoderPreset;  // --encoder-preset: the encoder's speed; empty for its default
-  bool lossless = false;      // FFV1, exact 8-bit RGB
-  std::string comparePath;    // --compare FILE.png or FILE.jpg; empty for none
+  std::vector<std::string> encoderOptions;  // --encoder-options, each as given
+  bool lossless = false;                    // FFV1, exact 8-bit RGB
+  std::string comparePath;                  // --compare FILE.png or FILE.jpg; empty for none
   bool compareJpeg = false;
   std::int64_t compareFrame = 0;
   std::string referencePath;             // --reference CLEAN; empty for none
@@ -46,6 +47,7 @@ struct Options {
   std::string input;                // "-" for standard input
   std::string output;               // "-" for standard output (raw frames only)
   std::string outputDir;            // --output-dir: one output a file of `inputs`
+  std::string container;            // --container: with --output-dir, the outputs' extension
   std::vector<std::string> inputs;  // with --output-dir
   std::int64_t jobs = 1;            // --jobs: inputs denoised at a time
   int threads = 0;                  // --threads: at most, for each step and the filter; 0: none

@@ -1,5 +1,6 @@
 #include "cli/stream_plan.h"
 
+#include "cli/encoder_names.h"
 #include "cli/errors.h"
 #include "cli/notices.h"
 
@@ -13,16 +14,7 @@ bool holds(const AVOutputFormat& container, AVCodecID codec, bool tried = false)
   return tried || codec == container.audio_codec || codec == container.subtitle_codec;
 }
 
-// FFmpeg's own Opus and Vorbis encoders are experimental; libopus and
-// libvorbis are the ones to use for those names.
-const AVCodec* audioEncoderNamed(const std::string& name) {
-  const AVCodec* codec = avcodec_find_encoder_by_name(name.c_str());
-  if (codec == nullptr || (codec->capabilities & AV_CODEC_CAP_EXPERIMENTAL) == 0) return codec;
-  const AVCodec* library = avcodec_find_encoder_by_name(("lib" + name).c_str());
-  return library != nullptr ? library : codec;
-}
-
-const AVCodec* webmAudio() { return audioEncoderNamed("opus"); }
+const AVCodec* webmAudio() { return encoderNamed("opus"); }
 
 std::string streamText(const AVStream& stream, const char* kind) {
   return std::string("the input's ") + avcodec_get_name(stream.codecpar->codec_id) + " " + kind +
@@ -33,7 +25,7 @@ StreamPlan planAudio(const AVStream& stream, const StreamChoices& choices,
                      const AVOutputFormat& container) {
   if (choices.noAudio) return {StreamPlan::leave, nullptr};
   if (!choices.audioCodec.empty() && choices.audioCodec != "copy") {
-    return {StreamPlan::encode, audioEncoderNamed(choices.audioCodec)};
+    return {StreamPlan::encode, encoderNamed(choices.audioCodec)};
   }
   if (holds(container, stream.codecpar->codec_id, choices.audioCodec == "copy")) {
     return {StreamPlan::copy, nullptr};
@@ -55,8 +47,8 @@ StreamPlan planAudio(const AVStream& stream, const StreamChoices& choices,
 void checkAudioChoice(const StreamChoices& choices, const AVOutputFormat& container) {
   const std::string& name = choices.audioCodec;
   if (name.empty() || name == "copy") return;
-  const AVCodec* codec = audioEncoderNamed(name);
-  if (codec == nullptr) throw UsageError("--audio-codec '" + name + "': no such encoder");
+  const AVCodec* codec = encoderNamed(name);
+  if (codec == nullptr) throw UsageError("--audio-codec '" + name + "': " + noEncoderText(name));
   if (codec->type != AVMEDIA_TYPE_AUDIO) {
     throw UsageError("--audio-codec '" + name + "' is not an audio encoder");
   }

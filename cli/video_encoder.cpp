@@ -1,11 +1,15 @@
 #include "cli/video_encoder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
+#include "cli/encoder_names.h"
 #include "cli/errors.h"
 #include "cli/frame_converter.h"
+#include "cli/library_errors.h"
 #include "cli/pixel_format.h"
 #include "cli/stream_plan.h"
 
@@ -45,12 +49,15 @@ struct CrfScale {
 constexpr CrfScale knownCrfScales[] = {
     {"libx264", 0, 51}, {"libx264rgb", 0, 51}, {"libx265", 0, 51}};
 
-std::optional<double> chooseCrf(const AVCodec& codec, std::optional<double> requested) {
+// A bit rate or quantiser given in --encoder-options replaces the default CRF.
+std::optional<double> chooseCrf(const AVCodec& codec, std::optional<double> requested,
+                                bool rateGiven) {
   const AVOption* option = crfOption(codec);
   if (option == nullptr) {
     if (requested) throw UsageError(std::string("--crf: encoder ") + codec.name + " has no CRF");
     return std::nullopt;
   }
+  if (rateGiven && !requested) return std::nullopt;
   double lowest = std::max(0.0, option->min);
   double highest = option->max;
   for (const CrfScale& scale : knownCrfScales) {
@@ -70,9 +77,14 @@ std::optional<double> chooseCrf(const AVCodec& codec, std::optional<double> requ
 constexpr const char* x26xPresets[] = {"ultrafast", "superfast", "veryfast", "faster",   "fast",
                                        "medium",    "slow",      "slower",   "veryslow", "placebo"};
 
-// The encoder's own speed setting: x264 and x265 name it preset, libvpx deadline.
+// The encoder's own speed setting: x264, x265 and SVT-AV1 name it preset,
+// libvpx deadline, libaom cpu-used and rav1e speed.
 std::string speedOption(const AVCodec& codec) {
-  return std::string(codec.name).rfind("libvpx", 0) == 0 ? "deadline" : "preset";
+  const std::string name = codec.name;
+  if (name.rfind("libvpx", 0) == 0) return "deadline";
+  if (name == "libaom-av1") return "cpu-used";
+  if (name == "librav1e") return "speed";
+  return "preset";
 }
 
 // Names that the encoders check only once opened are checked here, before any work.
@@ -86,7 +98,11 @@ std::string chooseSpeed(const AVCodec& codec, const std::string& name) {
                      " has no speed preset");
   }
   const std::string encoder = codec.name;
-  if (encoder != "libx264" && encoder != "libx264rgb" && encoder != "libx265") return name;
+  if (encoder != "libx264" && encoder != "libx264rgb" && encoder != "libx265") {
+    const std::string refused = refusedValue(codec, option, name);
+    if (refused.empty()) return name;
+    throw UsageError("--encoder-preset '" + name + "' is not one of " + encoder + "'s: " + refused);
+  }
   std::string known;
   for (const char* preset : x26xPresets) {
     if (name == preset) return name;
@@ -143,26 +159,50 @@ const AVOutputFormat& containerFor(const std::string& path) {
   return *format;
 }
 
+namespace {
+
+// What to change where FFV1 does not fit the container.
+std::string ffv1Fix(const VideoOptions& options) {
+  if (options.preview != 0) return ": --preview writes FFV1; give OUTPUT the extension .mkv";
+  if (options.lossless)
+    return ": --lossless needs .mkv or .avi (--container mkv with --output-dir)";
+  return "";
+}
+
+// SVT-AV1 logs to standard error by itself, a banner of some twenty lines,
+// at the level its environment sets: errors only, unless the user set one.
+void quietenSvtAv1(const AVCodec& codec) {
+  if (std::string(codec.name) == "libsvtav1") setenv("SVT_LOG", "1", 0);
+}
+
+}  // namespace
+
 EncoderChoice chooseEncoder(const VideoOptions& options, const AVOutputFormat& container,
                             bool quiet, int threads) {
   const std::string name = options.lossless        ? losslessEncoder
                            : options.codec.empty() ? defaultEncoderFor(container)
                                                    : options.codec;
-  const AVCodec* codec = avcodec_find_encoder_by_name(name.c_str());
-  if (codec == nullptr) throw UsageError("--codec " + quoted(name) + ": no such encoder");
+  const AVCodec* codec = encoderNamed(name);
+  if (codec == nullptr) throw UsageError("--codec " + quoted(name) + ": " + noEncoderText(name));
   if (codec->type != AVMEDIA_TYPE_VIDEO) {
     throw UsageError("--codec " + quoted(name) + " is not a video encoder");
   }
   if (avformat_query_codec(&container, codec->id, FF_COMPLIANCE_NORMAL) == 0) {
-    throw UsageError(std::string("the ") + container.name + " container cannot hold " + name +
-                     " video" + (options.lossless ? ": --lossless needs .mkv or .avi" : ""));
+    throw UsageError(std::string("the ") + container.name + " container cannot hold " +
+                     codec->name + " video" + ffv1Fix(options));
   }
   checkAudioChoice(options.streams, container);
+  EncoderOptions settings(options.encoderOptions, *codec,
+                          {{"crf", "--crf N"},
+                           {speedOption(*codec), "--encoder-preset NAME"},
+                           {"threads", "--threads N"}});
+  quietenSvtAv1(*codec);
   return {codec,
-          chooseCrf(*codec, options.crf),
+          chooseCrf(*codec, options.crf, settings.setsRate()),
           options.lossless,
           requestedFormat(*codec, options.pixelFormat),
           chooseSpeed(*codec, options.encoderPreset),
+          std::move(settings),
           quiet,
           threads};
 }
@@ -208,7 +248,6 @@ int openWith(const EncoderChoice& choice, const MediaInput& input, bool globalHe
   if (isInterlaced(decoder.field_order)) {
     encoder->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
   }
-  if (globalHeader) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   int code = 0;
   if (choice.crf) code = av_opt_set_double(encoder->priv_data, "crf", *choice.crf, 0);
   if (code >= 0 && !choice.speed.empty()) {
@@ -220,10 +259,15 @@ int openWith(const EncoderChoice& choice, const MediaInput& input, bool globalHe
   if (code >= 0 && std::string(choice.codec->name) == "libvpx-vp9") {
     code = av_opt_set_int(encoder->priv_data, "row-mt", 1, 0);
   }
-  // x265 writes its log to standard error itself, a dozen lines a run.
+  if (code >= 0) code = choice.options.applyTo(*encoder);
+  // The container needs its global header, whatever flags were given.
+  if (globalHeader) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  // x265 writes its log to standard error itself, a dozen lines a run; the
+  // user's own parameters come after, and may change it.
   if (code >= 0 && std::string(choice.codec->name) == "libx265") {
-    code = av_opt_set(encoder->priv_data, "x265-params",
-                      choice.quiet ? "log-level=none" : "log-level=error", 0);
+    std::string parameters = choice.quiet ? "log-level=none" : "log-level=error";
+    if (const auto given = choice.options.value("x265-params")) parameters += ":" + *given;
+    code = av_opt_set(encoder->priv_data, "x265-params", parameters.c_str(), 0);
   }
   if (code >= 0 && choice.codec->id == AV_CODEC_ID_FFV1) code = setUpFfv1(*encoder);
   // x264 and x265 refuse such a size only after allocating, and leak then.
@@ -232,7 +276,30 @@ int openWith(const EncoderChoice& choice, const MediaInput& input, bool globalHe
       name.rfind("libx26", 0) == 0) {
     return AVERROR(EINVAL);
   }
+  takeEncoderError();  // of an attempt before
   return code < 0 ? code : avcodec_open2(encoder.get(), choice.codec, nullptr);
+}
+
+// Encoders that open only with an option people do not know to give.
+struct NeededOption {
+  const char* encoder;
+  const char* option;
+  const char* fix;
+};
+constexpr NeededOption neededOptions[] = {
+    {"dnxhd", "profile",
+     "DNxHD has only a few fixed sizes and bit rates: add --encoder-options profile=dnxhr_hq "
+     "(or dnxhr_lb, dnxhr_sq, dnxhr_hqx, dnxhr_444) for DNxHR, which takes any size from "
+     "256x120"},
+};
+
+// The option the encoder needs, else its own words, else FFmpeg's code.
+std::string whyNotOpened(const EncoderChoice& choice, int code) {
+  for (const NeededOption& needed : neededOptions) {
+    if (std::string(choice.codec->name) == needed.encoder && !choice.options.value(needed.option))
+      return needed.fix;
+  }
+  return takeEncoderError().value_or(avErrorText(code));
 }
 
 }  // namespace
@@ -258,9 +325,12 @@ CodecContextPtr openEncoder(const EncoderChoice& choice, const MediaInput& input
                      " video, whose chroma needs an even size: use --pix-fmt yuv444p");
   }
   if (code < 0) {
-    throw IoError(std::string("cannot open the ") + choice.codec->name + " encoder for " +
-                  std::to_string(encoder->width) + "x" + std::to_string(encoder->height) + " " +
-                  av_get_pix_fmt_name(encoder->pix_fmt) + " video: " + avErrorText(code));
+    const std::string refused =
+        std::string("cannot open the ") + choice.codec->name + " encoder for " +
+        std::to_string(encoder->width) + "x" + std::to_string(encoder->height) + " " +
+        av_get_pix_fmt_name(encoder->pix_fmt) + " video: " + whyNotOpened(choice, code);
+    if (code == AVERROR(ENOMEM)) throw IoError(refused);
+    throw UsageError(refused);
   }
   return encoder;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/av_handles.h"
+#include "cli/encoder_options.h"
 #include "cli/media_input.h"
 #include "cli/options.h"
 
@@ -15,6 +16,7 @@ struct EncoderChoice {
   bool lossless;
   AVPixelFormat pixelFormat;  // the user's --pix-fmt; AV_PIX_FMT_NONE to choose
   std::string speed;          // --encoder-preset; empty for the encoder's default
+  EncoderOptions options;     // --encoder-options, set after ours
   bool quiet;                 // no log of the encoder's own
   int threads;                // at most; 0 for one a core
 };
@@ -23,7 +25,8 @@ struct EncoderChoice {
 const AVOutputFormat& containerFor(const std::string& path);
 
 // Throws UsageError for an unknown encoder, one that is not for video, one the
-// container cannot hold, or a --crf or --pix-fmt that the encoder cannot take.
+// container cannot hold, or a --crf, --pix-fmt, --encoder-preset or
+// --encoder-options that the encoder cannot take.
 EncoderChoice chooseEncoder(const VideoOptions& options, const AVOutputFormat& container,
                             bool quiet, int threads);
 
@@ -31,7 +34,8 @@ EncoderChoice chooseEncoder(const VideoOptions& options, const AVOutputFormat& c
 // colour description, field order. Unless the user chose one, the pixel format is an 8-bit
 // one (the filter's precision) with the input's chroma layout where the
 // encoder takes it.
-// Throws IoError when the encoder refuses.
+// Throws UsageError when the encoder refuses the settings, naming the one it
+// needs where known; IoError without the memory to open it.
 CodecContextPtr openEncoder(const EncoderChoice& choice, const MediaInput& input,
                             bool globalHeader);
 
