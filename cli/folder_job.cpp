@@ -11,10 +11,11 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
-#include <set>
+#include <map>
 #include <vector>
 
 #include "cli/errors.h"
+#include "cli/video_encoder.h"
 #include "engine/worker_pool.h"
 
 namespace {
@@ -24,15 +25,38 @@ std::string fileName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void makeFolder(const std::string& folder) {
-  struct stat status {};
-  if (stat(folder.c_str(), &status) == 0) {
-    if (!S_ISDIR(status.st_mode)) throw UsageError("--output-dir '" + folder + "' is not a folder");
-    return;
+// The output's name: the input's, with --container's extension in place of its own.
+std::string outputName(const std::string& input, const std::string& container) {
+  const std::string name = fileName(input);
+  if (container.empty()) return name;
+  const std::size_t dot = name.rfind('.');
+  const bool extension = dot != std::string::npos && dot != 0;
+  return (extension ? name.substr(0, dot) : name) + "." + container;
+}
+
+// The folder and any parents it lacks, as mkdir -p makes them; the folders
+// made, the deepest first. A failure is a write error, as for any output.
+std::vector<std::string> makeFolder(const std::string& folder) {
+  std::vector<std::string> made;
+  for (std::size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
+    const std::string part = folder.substr(0, end);
+    struct stat status {};
+    if (stat(part.c_str(), &status) != 0) {
+      if (mkdir(part.c_str(), 0777) != 0) {
+        throw IoError("--output-dir '" + folder + "': cannot make '" + part +
+                      "': " + std::strerror(errno));
+      }
+      made.insert(made.begin(), part);
+    } else if (!S_ISDIR(status.st_mode)) {
+      throw IoError("--output-dir '" + folder + "': '" + part + "' is not a folder");
+    }
+    if (end == std::string::npos) return made;
   }
-  if (mkdir(folder.c_str(), 0777) != 0) {
-    throw UsageError("--output-dir '" + folder + "': cannot make it: " + std::strerror(errno));
-  }
+}
+
+// Folders made for outputs of which none was written are taken away again.
+void removeIfEmpty(const std::vector<std::string>& made) {
+  for (const std::string& folder : made) rmdir(folder.c_str());
 }
 
 int threadsPerJob(std::int64_t jobs) {
@@ -41,20 +65,24 @@ int threadsPerJob(std::int64_t jobs) {
 
 std::vector<Options> jobsOf(const Options& options) {
   std::vector<Options> jobs;
-  std::set<std::string> names;
+  std::map<std::string, std::string> names;  // output, input
   for (const std::string& input : options.inputs) {
     Options one = options;
     one.inputs.clear();
     one.outputDir.clear();
     one.input = input;
-    one.output = options.outputDir + "/" + fileName(input);
+    one.container.clear();
+    one.output = options.outputDir + "/" + outputName(input, options.container);
     // Progress lines of several inputs at a time would overwrite each other.
     one.progress = options.progress && options.jobs == 1;
     // Jobs at a time share the cores rather than each taking all of them.
     if (options.jobs > 1) one.jobShare = threadsPerJob(options.jobs);
-    if (!names.insert(fileName(input)).second) {
-      throw UsageError("two inputs are named '" + fileName(input) +
-                       "': both would be written to '" + one.output + "'");
+    const auto [first, added] = names.emplace(one.output, input);
+    if (!added) {
+      const std::string both = fileName(first->second) == fileName(input)
+                                   ? "two inputs are named '" + fileName(input) + "'"
+                                   : "inputs '" + first->second + "' and '" + input + "'";
+      throw UsageError(both + ": both would be written to '" + one.output + "'");
     }
     jobs.push_back(std::move(one));
   }
@@ -118,7 +146,9 @@ int waitForOne() {
 int denoiseIntoFolder(const Options& options,
                       const std::function<int(const Options&)>& denoiseOne) {
   const std::vector<Options> jobs = jobsOf(options);
-  makeFolder(options.outputDir);
+  // Checked once, rather than refused by each job in turn.
+  if (!options.container.empty()) containerFor(jobs.front().output);
+  const std::vector<std::string> made = makeFolder(options.outputDir);
   installSignalPassing();
   const std::size_t atATime =
       static_cast<std::size_t>(std::min<std::int64_t>(options.jobs, maxRunning));
@@ -133,5 +163,6 @@ int denoiseIntoFolder(const Options& options,
     ++runningNow;
   }
   for (; runningNow > 0; --runningNow) worst = std::max(worst, waitForOne());
+  removeIfEmpty(made);
   return worst;
 }

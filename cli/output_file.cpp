@@ -13,6 +13,7 @@
 
 #include "cli/errors.h"
 #include "cli/interrupt_cleanup.h"
+#include "cli/output_path.h"
 
 namespace {
 
@@ -30,8 +31,12 @@ OutputFile::OutputFile(const std::string& path, bool overwrite) : path_(path) {
     file_ = stdout;
     return;
   }
+  // A symbolic link stays as it is: the file it names is written.
+  const std::optional<std::string> target = followLinks(path);
+  if (!target) throw IoError(failure(path));
+  target_ = *target;
   struct stat existing {};
-  const bool exists = stat(path.c_str(), &existing) == 0;
+  const bool exists = stat(target_.c_str(), &existing) == 0;
   if (exists && S_ISREG(existing.st_mode) && !overwrite) {
     throw IoError("output '" + path + "' already exists; add --overwrite to replace it");
   }
@@ -42,10 +47,11 @@ OutputFile::OutputFile(const std::string& path, bool overwrite) : path_(path) {
     if (file_ == nullptr) throw IoError(failure(path));
     return;
   }
-  const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string pattern = folder + "." + name + ".partial-XXXXXX";
+  // A file replaced keeps its permissions; a new one gets those a new file gets.
+  const mode_t mask = umask(0);
+  umask(mask);
+  mode_ = exists ? existing.st_mode & 0777 : 0666 & ~mask;
+  const std::string pattern = partialPattern(target_, path);
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   const int descriptor = mkstemp(buffer.data());
@@ -95,7 +101,7 @@ void OutputFile::commit() {
   file_ = nullptr;
   if (syncError != 0) errno = syncError;
   if (syncError != 0 || closed != 0) throw IoError(failure(path_));
-  if (std::rename(temporaryPath_.c_str(), path_.c_str()) != 0) throw IoError(failure(path_));
+  if (std::rename(temporaryPath_.c_str(), target_.c_str()) != 0) throw IoError(failure(path_));
   // Forgotten only after the rename: an interrupt before it still removes the file.
   forgetOnInterrupt(temporaryPath_.c_str());
   temporaryPath_.clear();
@@ -109,11 +115,9 @@ void OutputFile::settle() {
   if (synced_.valid()) return;
   writtenBack_ = 0;  // the container may have gone back to fill in sizes
   writeBehind();
-  // mkstemp makes the file private; give it the permissions a new file gets.
-  const mode_t mask = umask(0);
-  umask(mask);
+  // mkstemp makes the file private.
   const int descriptor = fileno(file_);
-  if (fchmod(descriptor, 0666 & ~mask) != 0) throw IoError(failure(path_));
+  if (fchmod(descriptor, mode_) != 0) throw IoError(failure(path_));
   synced_ =
       std::async(std::launch::async, [descriptor] { return fsync(descriptor) == 0 ? 0 : errno; });
 }

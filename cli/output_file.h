@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <future>
@@ -8,7 +10,8 @@
 // An output that appears under its name only when complete: written to a
 // temporary file in the same folder and renamed on commit; removed if the
 // program fails first or is interrupted. "-" (standard output), devices and
-// pipes are written directly.
+// pipes are written directly. A symbolic link is followed: the file it names
+// is replaced, keeping its permissions, and the link stays.
 class OutputFile {
  public:
   // Refuses an existing regular file unless `overwrite`. Throws IoError.
@@ -39,6 +42,8 @@ class OutputFile {
   void writeBehind();
 
   std::string path_;
+  std::string target_;  // path_ with its links followed
+  mode_t mode_ = 0;     // the permissions it gets
   std::string temporaryPath_;
   std::FILE* file_ = nullptr;
   std::int64_t position_ = 0;
