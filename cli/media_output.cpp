@@ -218,7 +218,7 @@ std::int64_t MediaOutput::bytesWritten() const {
   return std::max(file_.bytesWritten(), avio_tell(io_.get()));
 }
 
-void MediaOutput::finish() {
+void MediaOutput::finish(const std::function<void()>& checking) {
   if (!started_) start(nullptr);
   avcodec_send_frame(encoder_.get(), nullptr);  // the frames it still holds
   drainEncoder();
@@ -231,6 +231,7 @@ void MediaOutput::finish() {
   const int code = av_write_trailer(format_.get());
   if (code < 0) writeFailed(code);
   file_.settle();  // synced while it is read back
+  if (checking) checking();
   if (file_.seekable()) checkPlayback(file_.path(), file_.writtenPath(), videoPackets_, threads_);
   file_.commit();
 }

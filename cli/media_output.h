@@ -4,6 +4,7 @@
 // under its name only when finish() succeeds.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -35,8 +36,9 @@ class MediaOutput {
   // A packet of the input: copied or re-encoded, or dropped when its stream
   // is left out.
   void copyPacket(AVPacket& packet);
-  // Flushes the encoder, ends the container and commits the file.
-  void finish();
+  // Flushes the encoder, ends the container, reads the file back (after
+  // telling `checking`) and commits it.
+  void finish(const std::function<void()>& checking = {});
 
  private:
   void start(const AVFrame* first);

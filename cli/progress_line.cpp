@@ -1,8 +1,13 @@
 #include "cli/progress_line.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -33,13 +38,60 @@ std::string sizeText(std::int64_t bytes) {
   return text;
 }
 
+std::string formatted(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+// The terminal's width; else COLUMNS, as shells set it; else the usual 80.
+int terminalColumns() {
+  winsize size{};
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  const char* columns = std::getenv("COLUMNS");
+  const int given = columns != nullptr ? std::atoi(columns) : 0;
+  return given > 0 ? given : 80;
+}
+
+// The figures of the line in order, each with its rank: those that matter
+// least (the highest rank) are left out first where the line does not fit.
+class Fields {
+ public:
+  void add(int rank, std::string text) { fields_.push_back({rank, std::move(text)}); }
+
+  std::string within(int columns) {
+    std::string line = joined();
+    while (static_cast<int>(line.size()) > columns && fields_.size() > 1) {
+      fields_.erase(
+          std::max_element(fields_.begin(), fields_.end(),
+                           [](const Field& a, const Field& b) { return a.rank < b.rank; }));
+      line = joined();
+    }
+    if (static_cast<int>(line.size()) > columns)
+      line.resize(static_cast<std::size_t>(std::max(columns, 0)));
+    return line;
+  }
+
+ private:
+  struct Field {
+    int rank;
+    std::string text;
+  };
+  std::string joined() const {
+    std::string line;
+    for (const Field& field : fields_) line += (line.empty() ? "" : ", ") + field.text;
+    return line;
+  }
+  std::vector<Field> fields_;
+};
+
 }  // namespace
 
 ProgressLine::ProgressLine(bool wanted, std::optional<std::int64_t> totalFrames)
     : shown_(wanted && isatty(STDERR_FILENO) == 1), total_(totalFrames) {}
 
 ProgressLine::~ProgressLine() {
-  if (!shown_ || done_ == 0) return;
+  if (!shown_ || done_ == 0 || ended_) return;
   draw();
   std::fputc('\n', stderr);
 }
@@ -52,6 +104,20 @@ void ProgressLine::frameDone(double mediaSeconds, std::int64_t outputBytes) {
   if (shown_ && Clock::now() - drawn_ >= redrawEvery) draw();
 }
 
+void ProgressLine::stage(const std::string& doing) {
+  stage_ = doing;
+  if (shown_ && done_ > 0) draw();
+}
+
+void ProgressLine::end(std::int64_t outputBytes) {
+  bytes_ = outputBytes;
+  stage_.clear();
+  ended_ = true;
+  if (!shown_ || done_ == 0) return;
+  draw();
+  std::fputc('\n', stderr);
+}
+
 double ProgressLine::elapsed() const {
   return std::chrono::duration<double>(Clock::now() - started_).count();
 }
@@ -60,23 +126,22 @@ void ProgressLine::draw() {
   drawn_ = Clock::now();
   const double seconds = elapsed();
   const double rate = seconds > 0.0 ? done_ / seconds : 0.0;
-  std::string line = "\rframe " + std::to_string(done_);
   // The container's count is an estimate for some formats: never show less than done.
   const bool known = total_ && *total_ >= done_;
-  if (known) line += " of " + std::to_string(*total_);
-  char figures[64];
-  std::snprintf(figures, sizeof figures, ", %.1f fps, %s elapsed", rate,
-                clockText(seconds).c_str());
-  line += figures;
-  if (known && rate > 0.0) line += ", " + clockText((*total_ - done_) / rate) + " left";
-  std::snprintf(figures, sizeof figures, ", at %s of video, %s", clockText(media_).c_str(),
-                sizeText(bytes_).c_str());
-  line += figures;
-  if (seconds > 0.0) {
-    std::snprintf(figures, sizeof figures, ", %.2fx real time", (media_ + frameSeconds_) / seconds);
-    line += figures;
+  Fields fields;
+  fields.add(0, "frame " + std::to_string(done_) + (known ? " of " + std::to_string(*total_) : ""));
+  if (!stage_.empty()) fields.add(1, stage_);
+  fields.add(3, formatted("%.1f fps", rate));
+  fields.add(5, clockText(seconds) + " elapsed");
+  if (known && rate > 0.0 && stage_.empty() && !ended_) {
+    fields.add(2, clockText((*total_ - done_) / rate) + " left");
   }
-  line += "\033[K";  // clear what a longer earlier line left
+  fields.add(7, "at " + clockText(media_) + " of video");
+  fields.add(4, sizeText(bytes_));
+  if (seconds > 0.0)
+    fields.add(6, formatted("%.2fx real time", (media_ + frameSeconds_) / seconds));
+  // "\033[K" clears what a longer earlier line left.
+  const std::string line = "\r" + fields.within(terminalColumns() - 1) + "\033[K";
   std::fputs(line.c_str(), stderr);
   std::fflush(stderr);
 }

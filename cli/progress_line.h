@@ -1,8 +1,10 @@
 // One line on standard error that follows the work: frames done (of how
 // many, where known), frames per second, time elapsed and, with a total,
 // time left, how far into the video, the output's size so far and the speed
-// against real time. Shown only on a terminal; a pipe or a log gets no
-// progress text. The summary line at the end is for both.
+// against real time; after the last frame, what the work is doing instead of
+// the time left. It fits the terminal's width, leaving out the figures that
+// matter least where they do not fit. Shown only on a terminal; a pipe or a
+// log gets no progress text. The summary line at the end is for both.
 #pragma once
 
 #include <chrono>
@@ -19,6 +21,11 @@ class ProgressLine {
 
   // `mediaSeconds`: the frame's time from the start of the output.
   void frameDone(double mediaSeconds, std::int64_t outputBytes);
+  // What the work is doing once the frames are done, "checking the written
+  // file": shown at once.
+  void stage(const std::string& doing);
+  // The line as it stays, with the output's final size.
+  void end(std::int64_t outputBytes);
 
   // "250 frames (10.0 s of video) in 8.1 s, 30.9 fps, 1.2x real time, 2.3 MB"
   std::string summary(std::int64_t outputBytes) const;
@@ -34,6 +41,8 @@ class ProgressLine {
   double media_ = 0;         // seconds of video done
   double frameSeconds_ = 0;  // the last frame's own length, estimated
   std::int64_t bytes_ = 0;
+  std::string stage_;
+  bool ended_ = false;
   Clock::time_point started_ = Clock::now();
   Clock::time_point drawn_{};
 };

@@ -85,8 +85,7 @@ class VideoJob {
         height_(input_.decoder().height),
         toFilter_(threads_),
         fromFilter_(threads_),
-        progress_(std::in_place, options.progress && !options.quiet,
-                  expectedFrames(input_, range_)),
+        progress_(options.progress && !options.quiet, expectedFrames(input_, range_)),
         quiet_(options.quiet) {
     if (!options.video.referencePath.empty()) {
       quality_.emplace(options.video.referencePath, input_, threads_);
@@ -186,7 +185,7 @@ class VideoJob {
   void encode(FrameInFlight& frame) {
     frame.others.release([this](AVPacket& packet) { output_.copyPacket(packet); });
     output_.writeVideo(*frame.encoded);
-    progress_->frameDone(frame.seconds, output_.bytesWritten());
+    progress_.frameDone(frame.seconds, output_.bytesWritten());
   }
 
   // Everything written and committed, then the figures, then what was damaged.
@@ -197,10 +196,12 @@ class VideoJob {
     }
     if (quality_) quality_->checkEnded();
     if (comparison_) comparison_->checkWritten(takenFrames_);
-    output_.finish();
+    progress_.stage("finishing the encoding");
+    output_.finish([this] { progress_.stage("checking the written file"); });
     if (comparison_) comparison_->commit();
-    const std::string summary = progress_->summary(output_.bytesWritten());
-    progress_.reset();  // ends its line before the figures
+    const std::int64_t bytes = output_.bytesWritten();
+    const std::string summary = progress_.summary(bytes);
+    progress_.end(bytes);  // the line ends before the figures
     if (!quiet_) {
       std::fprintf(stderr, "tavik-denoise: wrote '%s': %s\n", output_.path().c_str(),
                    summary.c_str());
@@ -237,7 +238,7 @@ class VideoJob {
   FrameConverter fromFilter_;
   std::deque<FrameInFlight> frames_;
   HeldPackets trailing_;  // read after the last frame
-  std::optional<ProgressLine> progress_;
+  ProgressLine progress_;
   bool quiet_;
   bool ended_ = false;  // the range or the input
   std::int64_t takenFrames_ = 0;
