@@ -28,6 +28,8 @@ Comparison::Comparison(const VideoOptions& options, bool overwrite, const AVStre
     : file_(options.comparePath, overwrite),
       frame_(options.compareFrame),
       turns_(clockwiseTurns(video)),
+      sampleAspect_(video.sample_aspect_ratio.num > 0 ? video.sample_aspect_ratio
+                                                      : video.codecpar->sample_aspect_ratio),
       jpeg_(options.compareJpeg) {}
 
 void Comparison::checkDeclared(std::optional<std::int64_t> declaredFrames) const {
@@ -36,7 +38,7 @@ void Comparison::checkDeclared(std::optional<std::int64_t> declaredFrames) const
 
 void Comparison::offer(std::int64_t index, const FrameView& input, const FrameView& output) {
   if (index != frame_) return;
-  writeSideBySide(input, output, turns_, jpeg_, file_);
+  writeSideBySide(input, output, turns_, sampleAspect_, jpeg_, file_);
   written_ = true;
 }
 

@@ -12,7 +12,8 @@
 
 class Comparison {
  public:
-  // `video` is the input's video stream, for its rotation. Throws IoError.
+  // `video` is the input's video stream, for its rotation and the shape of
+  // its pixels. Throws IoError.
   Comparison(const VideoOptions& options, bool overwrite, const AVStream& video);
 
   // A frame beyond the count the file declares is an error before any work.
@@ -28,6 +29,7 @@ class Comparison {
   OutputFile file_;
   std::int64_t frame_;
   int turns_;
+  AVRational sampleAspect_;
   bool jpeg_;
   bool written_ = false;
 };

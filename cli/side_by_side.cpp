@@ -1,5 +1,13 @@
 #include "cli/side_by_side.h"
 
+#include <cstring>
+#include <utility>
+
+extern "C" {
+#include <libavutil/mathematics.h>
+#include <libswscale/swscale.h>
+}
+
 #include "cli/av_handles.h"
 #include "cli/errors.h"
 #include "cli/frame_converter.h"
@@ -27,15 +35,15 @@ void turned(int turns, int x, int y, int width, int height, int& toX, int& toY) 
   }
 }
 
-void copyAsRgb(const FrameView& from, int turns, AVFrame& to, int left) {
+void copyAsRgb(const FrameView& from, int turns, AVFrame& to) {
   for (std::int32_t y = 0; y < from.height; ++y) {
     const Pixel32* row = from.row(y);
     for (std::int32_t x = 0; x < from.width; ++x) {
       int toX = 0;
       int toY = 0;
       turned(turns, x, y, from.width, from.height, toX, toY);
-      std::uint8_t* rgb = to.data[0] + static_cast<std::ptrdiff_t>(toY) * to.linesize[0] +
-                          3 * (static_cast<std::ptrdiff_t>(left) + toX);
+      std::uint8_t* rgb =
+          to.data[0] + static_cast<std::ptrdiff_t>(toY) * to.linesize[0] + 3 * std::ptrdiff_t{toX};
       rgb[0] = static_cast<std::uint8_t>(redOf(row[x]));
       rgb[1] = static_cast<std::uint8_t>(greenOf(row[x]));
       rgb[2] = static_cast<std::uint8_t>(blueOf(row[x]));
@@ -45,6 +53,52 @@ void copyAsRgb(const FrameView& from, int turns, AVFrame& to, int left) {
 
 [[noreturn]] void fail(const OutputFile& file, int code) {
   throw IoError("cannot make the comparison picture '" + file.path() + "': " + avErrorText(code));
+}
+
+// The frame's size as a player shows it: stretched along the axis that makes
+// its pixels square, so that none is lost, then turned.
+void displaySize(const FrameView& frame, int turns, AVRational sampleAspect, int& width,
+                 int& height) {
+  width = frame.width;
+  height = frame.height;
+  if (sampleAspect.num > 0 && sampleAspect.den > 0) {
+    if (sampleAspect.num > sampleAspect.den) {
+      width = static_cast<int>(av_rescale(width, sampleAspect.num, sampleAspect.den));
+    } else {
+      height = static_cast<int>(av_rescale(height, sampleAspect.den, sampleAspect.num));
+    }
+  }
+  if (turns % 2 != 0) std::swap(width, height);
+}
+
+// The frame upright, as RGB, in its display size.
+FramePtr displayed(const FrameView& frame, int turns, AVRational sampleAspect,
+                   const OutputFile& file) {
+  const bool sideways = turns % 2 != 0;
+  FramePtr upright = newPicture(AV_PIX_FMT_RGB24, sideways ? frame.height : frame.width,
+                                sideways ? frame.width : frame.height);
+  copyAsRgb(frame, turns, *upright);
+  int width = 0;
+  int height = 0;
+  displaySize(frame, turns, sampleAspect, width, height);
+  if (width == upright->width && height == upright->height) return upright;
+  FramePtr stretched = newPicture(AV_PIX_FMT_RGB24, width, height);
+  SwsContext* scaler =
+      sws_getContext(upright->width, upright->height, AV_PIX_FMT_RGB24, width, height,
+                     AV_PIX_FMT_RGB24, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+  if (scaler == nullptr) fail(file, AVERROR(ENOMEM));
+  sws_scale(scaler, upright->data, upright->linesize, 0, upright->height, stretched->data,
+            stretched->linesize);
+  sws_freeContext(scaler);
+  return stretched;
+}
+
+void place(const AVFrame& half, AVFrame& picture, int left) {
+  for (int y = 0; y < half.height; ++y) {
+    std::memcpy(picture.data[0] + static_cast<std::ptrdiff_t>(y) * picture.linesize[0] + 3 * left,
+                half.data[0] + static_cast<std::ptrdiff_t>(y) * half.linesize[0],
+                3 * static_cast<std::size_t>(half.width));
+  }
 }
 
 // JPEG in full-range 4:4:4 at a fine quantiser: the picture is for judging noise.
@@ -61,16 +115,15 @@ FramePtr encodable(FramePtr rgb, AVCodecContext& encoder, bool jpeg) {
 
 }  // namespace
 
-void writeSideBySide(const FrameView& input, const FrameView& output, int clockwiseTurns, bool jpeg,
-                     OutputFile& file) {
+void writeSideBySide(const FrameView& input, const FrameView& output, int clockwiseTurns,
+                     AVRational sampleAspect, bool jpeg, OutputFile& file) {
   const AVCodec* codec = avcodec_find_encoder(jpeg ? AV_CODEC_ID_MJPEG : AV_CODEC_ID_PNG);
   if (codec == nullptr) fail(file, AVERROR_ENCODER_NOT_FOUND);
-  const bool sideways = clockwiseTurns % 2 != 0;
-  const int width = sideways ? input.height : input.width;
-  const int height = sideways ? input.width : input.height;
-  FramePtr picture = newPicture(AV_PIX_FMT_RGB24, 2 * width, height);
-  copyAsRgb(input, clockwiseTurns, *picture, 0);
-  copyAsRgb(output, clockwiseTurns, *picture, width);
+  const FramePtr left = displayed(input, clockwiseTurns, sampleAspect, file);
+  const FramePtr right = displayed(output, clockwiseTurns, sampleAspect, file);
+  FramePtr picture = newPicture(AV_PIX_FMT_RGB24, 2 * left->width, left->height);
+  place(*left, *picture, 0);
+  place(*right, *picture, left->width);
 
   CodecContextPtr encoder = newCodecContext(*codec);
   encoder->width = picture->width;

@@ -1,12 +1,17 @@
 // One frame pair, input on the left and output on the right, as a picture
-// for a person to look at: PNG or JPEG, turned upright as a player shows the
-// video.
+// for a person to look at: PNG or JPEG, turned upright and in the shape a
+// player shows the video.
 #pragma once
+
+extern "C" {
+#include <libavutil/rational.h>
+}
 
 #include "cli/output_file.h"
 #include "engine/frame_view.h"
 
 // Both frames have the same size; `clockwiseTurns` quarter turns make them
-// upright. Throws IoError.
-void writeSideBySide(const FrameView& input, const FrameView& output, int clockwiseTurns, bool jpeg,
-                     OutputFile& file);
+// upright, and pixels of `sampleAspect` (0/1 or 1/1 for square ones) are
+// stretched to square. Throws IoError.
+void writeSideBySide(const FrameView& input, const FrameView& output, int clockwiseTurns,
+                     AVRational sampleAspect, bool jpeg, OutputFile& file);
