@@ -38,6 +38,15 @@ bool TimeRange::takePacket(AVPacket& packet, AVRational base) const {
   return true;
 }
 
+bool TimeRange::takeLingering(AVPacket& packet, AVRational base) const {
+  if (shift_ == 0 || packet.pts == AV_NOPTS_VALUE || packet.duration <= 0) return false;
+  const std::int64_t start = av_rescale_q(start_, AV_TIME_BASE_Q, base);
+  if (packet.pts >= start || packet.pts + packet.duration <= start) return false;
+  packet.duration = packet.pts + packet.duration - start;
+  packet.pts = packet.dts = shifted(start, base);
+  return true;
+}
+
 std::int64_t TimeRange::shifted(std::int64_t timestamp, AVRational base) const {
   if (timestamp == AV_NOPTS_VALUE || shift_ == 0) return timestamp;
   return timestamp - av_rescale_q(shift_, AV_TIME_BASE_Q, base);

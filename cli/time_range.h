@@ -2,7 +2,8 @@
 // The input is sought to the key frame before the start and the frames
 // before it are decoded but not denoised, so the filter's history starts
 // with the first frame of the range, as in a host that starts there. With
-// --start the output's timestamps begin at 0.
+// --start the output's timestamps begin at 0, and a subtitle on screen there
+// is kept from 0.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,10 @@ class TimeRange {
   // A packet of another stream, its timestamps moved with the video's;
   // false when it lies outside the range.
   bool takePacket(AVPacket& packet, AVRational base) const;
+  // A subtitle that begins before the range and is still on screen at its
+  // start: true, and it begins at the output's 0 with what is left of its
+  // duration. False for any other packet.
+  bool takeLingering(AVPacket& packet, AVRational base) const;
   // Where the other streams end (AV_TIME_BASE units), when the range ends.
   std::optional<std::int64_t> packetEnd() const { return packetEnd_; }
   std::int64_t shifted(std::int64_t timestamp, AVRational base) const;

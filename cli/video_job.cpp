@@ -12,6 +12,7 @@
 #include "cli/frame_converter.h"
 #include "cli/held_packets.h"
 #include "cli/library_errors.h"
+#include "cli/lingering_subtitles.h"
 #include "cli/media_input.h"
 #include "cli/media_output.h"
 #include "cli/notices.h"
@@ -48,6 +49,11 @@ void tellInterlacing(const MediaInput& input) {
          (order == AV_FIELD_TT || order == AV_FIELD_TB ? "top" : "bottom") +
          " field first): the filter works on whole frames, both fields together, and the output "
          "keeps the field order; deinterlace first (ffmpeg -vf bwdif) for progressive video");
+}
+
+bool readsAgain(const MediaInput& input) {
+  const AVIOContext* io = input.format().pb;
+  return input.path() != "-" && io != nullptr && (io->seekable & AVIO_SEEKABLE_NORMAL) != 0;
 }
 
 // One frame on its way through the stages, with all it needs.
@@ -105,8 +111,18 @@ class VideoJob {
                     ": not enough memory");
     }
     if (options.video.keepGoing) input_.keepGoing();
-    // Where the file cannot seek, the frames before the start are decoded and passed over.
-    if (range_.seeks()) input_.seek(range_.start());
+    // Where the file cannot seek, the frames before the start are decoded and
+    // passed over; so too where subtitles on screen at the start could not be
+    // read again (a pipe seeks forward by reading).
+    const bool subtitles = !options.video.streams.noSubtitles;
+    if (range_.seeks() && (readsAgain(input_) || !subtitles)) {
+      sought_ = input_.seek(range_.start());
+    }
+    if (sought_ && subtitles) {
+      passEarlierSubtitles(input_, range_, [this](AVPacket& packet) {
+        if (takeSubtitleOnScreen(packet)) output_.copyPacket(packet);
+      });
+    }
   }
 
   // Decoding, the conversion, the filter, the conversion back and encoding
@@ -145,7 +161,10 @@ class VideoJob {
   bool decode(FrameInFlight& frame) {
     const MediaInput::PacketSink hold = [this, &frame](AVPacket& packet) {
       const AVRational base = input_.format().streams[packet.stream_index]->time_base;
-      if (range_.takePacket(packet, base)) frame.others.hold(packet);
+      // Read from the start, the subtitles on screen at the start come by here.
+      if (range_.takePacket(packet, base) || (!sought_ && takeSubtitleOnScreen(packet))) {
+        frame.others.hold(packet);
+      }
     };
     const AVRational base = input_.videoStream().time_base;
     while (!ended_ && input_.nextFrame(*frame.decoded, hold)) {
@@ -168,6 +187,13 @@ class VideoJob {
     }
     std::swap(frame.others, trailing_);
     return false;
+  }
+
+  // A subtitle that began before the range and is still on screen at its start.
+  bool takeSubtitleOnScreen(AVPacket& packet) const {
+    const AVStream& stream = *input_.format().streams[packet.stream_index];
+    return stream.codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE &&
+           range_.takeLingering(packet, stream.time_base);
   }
 
   void inspectAndConvertBack(FrameInFlight& frame) {
@@ -240,7 +266,8 @@ class VideoJob {
   HeldPackets trailing_;  // read after the last frame
   ProgressLine progress_;
   bool quiet_;
-  bool ended_ = false;  // the range or the input
+  bool ended_ = false;   // the range or the input
+  bool sought_ = false;  // to the range's start
   std::int64_t takenFrames_ = 0;
 };
 
