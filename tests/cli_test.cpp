@@ -144,6 +144,10 @@ TEST_F(CliTest, BadInputGetsOneLineAndAnExitStatus) {
   writeFile(in, rawFrames(8, 8, 2));
   const Case cases[] = {
       {{"--raw", "8x8", "--frobnicate", in, out}, 2, "unknown option '--frobnicate'"},
+      {{"--raw", "8x8", in, "-out.raw"},
+       2,
+       "unknown option '-out.raw'; for a file of that name, put -- before the file names"},
+      {{"--raw", "8x8", "--", in, out, "--threads"}, 2, "expected INPUT and OUTPUT, got 3"},
       {{"--raw", "0x8", in, out}, 2, "invalid size '0x8'"},
       {{"--raw", "8", in, out}, 2, "invalid size '8'"},
       {{"--raw", "8x-8", in, out}, 2, "invalid size '8x-8'"},

@@ -117,6 +117,8 @@ class Clips {
         "colormatrix=bt2020nc";
     write("font.ttf", "not much of a font");
     write("titles.srt", "1\n00:00:00,000 --> 00:00:00,500\nhello\n");
+    write("long-titles.srt",
+          "1\n00:00:00,000 --> 00:00:03,000\nhello\n\n2\n00:00:03,200 --> 00:00:03,600\nlater\n");
     write("chapters.txt",
           ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=200\ntitle=One\n"
           "[CHAPTER]\nTIMEBASE=1/1000\nSTART=200\nEND=400\ntitle=Two\n");
@@ -136,11 +138,15 @@ class Clips {
                                 file}));
     };
     add("clean.mkv", from(second, {"-c:v", "ffv1", "-pix_fmt", "bgr0"}));
+    // Large enough for DNxHR.
+    add("wide.mkv",
+        {"-f", "lavfi", "-i", "testsrc2=size=256x144:rate=25:duration=0.2", "-c:v", "ffv1"});
     add("small.mkv",
         {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25:duration=1", "-c:v", "ffv1"});
     recipes_["short.mkv"] = [this](const std::string& file) {
       return make({"-i", clip("clean.mkv"), "-frames:v", "10", "-c", "copy", file});
     };
+    add("narrow-pixels.mkv", from(short4, {"-vf", "setsar=8/9", "-c:v", "ffv1"}));
     add("yuv444.mkv", from(second, {"-vf", noise, "-c:v", "ffv1", "-pix_fmt", "yuv444p"}));
     add("plain.mp4",
         {"-f", "lavfi", "-i", "testsrc2=size=128x96:rate=30000/1001:duration=1", "-f", "lavfi",
@@ -149,6 +155,11 @@ class Clips {
     add("mpeg4.avi", from(second, {"-c:v", "mpeg4"}));
     add("checked.mkv", from(second, {"-vf", noise, "-c:v", "ffv1", "-level", "3", "-slicecrc", "1",
                                      "-pix_fmt", "bgr0"}));
+    // A key frame a second, and a subtitle of three seconds from the start.
+    recipes_["titled.mkv"] = [this](const std::string& file) {
+      return make({"-f", "lavfi", "-i", "testsrc2=size=128x96:rate=25:duration=4", "-i",
+                   clip("long-titles.srt"), "-c:v", "libx264", "-g", "25", "-c:s", "srt", file});
+    };
     // PCM audio, SubRip subtitles, a font and two chapters, as editors write them.
     recipes_["chapters.mkv"] = [this, short4, from](const std::string& file) {
       const std::vector<std::string> inputs = {"-f", "lavfi",
@@ -306,6 +317,7 @@ TEST_F(VideoCliTest, BadInputGetsOneLineAndLeavesNothing) {
   const std::string shortClip = clips()["short.mkv"];
   const std::string clipFolder = shortClip.substr(0, shortClip.rfind('/'));
   writeFile(path("taken.mkv"), "someone's file");
+  writeFile(path("clean.avi"), "another clean clip");
   const Case cases[] = {
       {{path("missing.mkv"), out}, 1, "cannot open input"},
       {{folder(), out}, 1, "Is a directory"},
@@ -342,7 +354,25 @@ TEST_F(VideoCliTest, BadInputGetsOneLineAndLeavesNothing) {
       {{"--output-dir", folder(), clips()["noisy.mkv"], clips()["noisy.mkv"]},
        2,
        "two inputs are named 'noisy.mkv'"},
-      {{"--output-dir", path("taken.mkv"), clips()["noisy.mkv"]}, 2, "is not a folder"},
+      {{"--output-dir", path("taken.mkv"), clips()["noisy.mkv"]}, 1, "is not a folder"},
+      {{"--output-dir", path("taken.mkv/sub"), clips()["noisy.mkv"]}, 1, "is not a folder"},
+      {{"--output-dir", path("made/for"), clips()["plain.mp4"], "--lossless"},
+       2,
+       "--lossless needs .mkv or .avi (--container mkv with --output-dir)"},
+      {{"--output-dir", path("done"), clips()["clean.mkv"], path("clean.avi"), "--container",
+        "mkv"},
+       2,
+       "clean.mkv' and '" + path("clean.avi") + "': both would be written to '" +
+           path("done/clean.mkv") + "'"},
+      {{"--output-dir", path("made/for"), clips()["noisy.mkv"], "--container", "xyz"},
+       2,
+       "cannot tell the container from output '" + path("made/for/noisy.xyz") + "'"},
+      {{"--output-dir", folder(), clips()["noisy.mkv"], "--container", "../mkv"},
+       2,
+       "invalid --container '../mkv'"},
+      {{clips()["noisy.mkv"], out, "--container", "mkv"}, 2, "--container is for --output-dir"},
+      {{clips()["noisy.mkv"], "-out.mkv"}, 2, "put -- before the file names"},
+      {{clips()["noisy.mkv"], path(std::string(252, 'n') + ".mkv")}, 1, "File name too long"},
       {{"--output-dir", folder(), "-"}, 2, "'-' has no name"},
       // Into the input's own folder: each output would be its input.
       {{"--output-dir", clipFolder, clips()["short.mkv"], "--overwrite"}, 2, "is the input"},
@@ -375,7 +405,36 @@ TEST_F(VideoCliTest, BadInputGetsOneLineAndLeavesNothing) {
       {{clips()["noisy.mkv"], path("out.webm"), "--encoder-preset", "fastest", "--no-audio",
         "--no-subtitles"},
        2,
-       "--encoder-preset 'fastest': Invalid argument"},
+       "--encoder-preset 'fastest' is not one of libvpx-vp9's: expected best, good or realtime"},
+      {{clips()["noisy.mkv"], out, "--codec", "libaom-av1", "--encoder-preset", "9"},
+       2,
+       "--encoder-preset '9' is not one of libaom-av1's: expected a whole number from 0 to 8"},
+      {{clips()["noisy.mkv"], out, "--codec", "vvc"}, 2, "FFmpeg here has no encoder for vvc"},
+      {{clips()["noisy.mkv"], out, "--codec", "mp3"}, 2, "--codec 'mp3' is not a video encoder"},
+      {{clips()["short.mkv"], path("out.mov"), "--codec", "dnxhd"},
+       2,
+       "DNxHD has only a few fixed sizes and bit rates: add --encoder-options profile=dnxhr_hq"},
+      {{clips()["short.mkv"], path("out.mov"), "--codec", "dnxhd", "--encoder-options",
+        "profile=dnxhr_hq"},
+       2,
+       "dnxhd: Input dimensions too small, input must be at least 256x120"},
+      {{clips()["short.mkv"], path("out.mov"), "--codec", "dnxhd", "--encoder-options",
+        "profile=dnxhr_xq"},
+       2,
+       "invalid --encoder-options profile='dnxhr_xq' for dnxhd: expected dnxhd, dnxhr_444, "
+       "dnxhr_hqx, dnxhr_hq, dnxhr_sq or dnxhr_lb"},
+      {{clips()["noisy.mkv"], out, "--encoder-options", "g=50:nosuch=1"},
+       2,
+       "--encoder-options: libx264 has no option 'nosuch' (ffmpeg -h encoder=libx264 lists them)"},
+      {{clips()["noisy.mkv"], out, "--encoder-options", "g=fifty"},
+       2,
+       "invalid --encoder-options g='fifty' for libx264: expected a whole number from"},
+      {{clips()["noisy.mkv"], out, "--encoder-options", "crf=20"}, 2, "crf: use --crf N"},
+      {{clips()["noisy.mkv"], out, "--encoder-options", "g"}, 2, "expected NAME=VALUE pairs"},
+      {{clips()["noisy.mkv"], path("out.mp4"), "--preview", "3"},
+       2,
+       "the mp4 container cannot hold ffv1 video: --preview writes FFV1; give OUTPUT the "
+       "extension .mkv"},
       {{clips()["noisy.mkv"], path("out.gif"), "--codec", "libx264", "--no-audio",
         "--no-subtitles"},
        2,
@@ -486,6 +545,54 @@ TEST_F(VideoCliTest, OutputNeverReplacesAnInput) {
   EXPECT_TRUE(readFile(path("clean.mkv")) == original);
 }
 
+// OUTPUT as the user names it: after "--" a name may start with '-'; a name
+// of the file system's 255 bytes is written whole (the temporary name is cut
+// instead); a symbolic link stays a link and the file it names is replaced,
+// or made; a file replaced keeps its permissions.
+TEST_F(VideoCliTest, OutputIsWrittenUnderTheNameGiven) {
+  const mode_t mask = umask(0);
+  umask(mask);
+  const mode_t newFile = 0666 & ~mask;
+  writeFile(path("-in.mkv"), readFile(clips()["short.mkv"]));
+  ASSERT_EQ(mkdir(path("real").c_str(), 0755), 0);
+  for (const auto& [name, mode] : {std::pair{"real/old.mkv", 0640}, {"kept.mkv", 0604}}) {
+    writeFile(path(name), "old");
+    ASSERT_EQ(chmod(path(name).c_str(), mode), 0);
+  }
+  ASSERT_EQ(symlink("real/old.mkv", path("link.mkv").c_str()), 0);
+  ASSERT_EQ(symlink("real/new.mkv", path("dangling.mkv").c_str()), 0);
+  const std::string longest = std::string(251, 'n') + ".mkv";
+  struct Case {
+    std::string arguments;  // run in the test's folder
+    std::string written;    // the file that holds the video then
+    mode_t mode;
+    std::string link;  // a link that must stay one
+  };
+  const Case cases[] = {
+      {"--crf 20 -- -in.mkv -out.mkv", "-out.mkv", newFile, ""},
+      {"-- -in.mkv " + longest, longest, newFile, ""},
+      {"--overwrite -- -in.mkv link.mkv", "real/old.mkv", 0640, "link.mkv"},
+      {"-- -in.mkv dangling.mkv", "real/new.mkv", newFile, "dangling.mkv"},
+      {"--overwrite -- -in.mkv kept.mkv", "kept.mkv", 0604, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string line =
+        "cd " + shellQuoted(folder()) + " && " + shellQuoted(TAVIK_CLI) + " " + c.arguments;
+    ASSERT_EQ(runShell(line), 0) << line << "\n" << errors();
+    EXPECT_EQ(probeVideo(path(c.written), {"codec_name"}), "codec_name=h264\n") << line;
+    struct stat written {};
+    ASSERT_EQ(stat(path(c.written).c_str(), &written), 0) << line;
+    EXPECT_EQ(written.st_mode & 07777, c.mode) << line;
+    struct stat link {};
+    if (!c.link.empty()) {
+      EXPECT_TRUE(lstat(path(c.link).c_str(), &link) == 0 && S_ISLNK(link.st_mode)) << line;
+    }
+  }
+  for (const std::string& name : folderContents()) {
+    EXPECT_EQ(name.find(".partial-"), std::string::npos) << name;
+  }
+}
+
 // A range starts the filter afresh at its first frame, as a host that starts
 // there: its frames equal the raw front end's on the same frames alone, and
 // the output's timestamps begin at 0 when it has a start.
@@ -540,6 +647,35 @@ TEST_F(VideoCliTest, TimeRangeStartsTheFilterAtItsFirstFrame) {
   EXPECT_EQ(std::count(times.begin(), times.end(), '\n'), 5) << times;
 }
 
+// A subtitle already on screen at --start is kept, from 0, with what is left
+// of it: from a file, which is sought (to a key frame after the subtitle
+// began) and read again for it, and from a pipe, read from its start.
+TEST_F(VideoCliTest, SubtitleOnScreenAtTheStartIsKept) {
+  struct Case {
+    bool piped;
+    std::string start;
+    std::string subtitles;  // start and length of each, in seconds
+  };
+  const Case cases[] = {
+      {false, "2.5", "0.000000,0.500000\n0.700000,0.400000\n"},
+      {true, "2.5", "0.000000,0.500000\n0.700000,0.400000\n"},
+      {false, "3.4", "0.000000,0.200000\n"},
+      {false, "1", "0.000000,2.000000\n2.200000,0.400000\n"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> options = {path("out.mkv"), "--start", c.start, "--overwrite"};
+    std::vector<std::string> arguments = options;
+    arguments.insert(arguments.begin(), c.piped ? "-" : clips()["titled.mkv"]);
+    const std::string command = commandLine(TAVIK_CLI, arguments);
+    const std::string line =
+        c.piped ? "{ cat " + shellQuoted(clips()["titled.mkv"]) + " | " + command + "; }" : command;
+    ASSERT_EQ(runShell(line), 0) << line << "\n" << errors();
+    mustRun(ffprobe, {"-v", "error", "-select_streams", "s", "-show_entries",
+                      "packet=pts_time,duration_time", "-of", "csv=p=0", path("out.mkv")});
+    EXPECT_EQ(output(), c.subtitles) << line;
+  }
+}
+
 // Several inputs into a folder, two at a time: each comes out as it would alone.
 TEST_F(VideoCliTest, SeveralInputsIntoAFolder) {
   const std::vector<std::string> inputs = {clips()["noisy.mkv"], clips()["yuv444.mkv"],
@@ -558,9 +694,20 @@ TEST_F(VideoCliTest, SeveralInputsIntoAFolder) {
   EXPECT_NE(errors().find("garbage.mp4"), std::string::npos) << errors();
   EXPECT_TRUE(exists(path("again/short.mkv")));
   EXPECT_FALSE(exists(path("again/garbage.mp4")));
+  // The folder is made with its parents; --container names the outputs' own.
+  arguments = {"--output-dir", path("made/with/parents"), "--container",       ".mkv",
+               "--lossless",   clips()["plain.mp4"],      clips()["mpeg4.avi"]};
+  ASSERT_EQ(denoise(arguments), 0) << errors();
+  for (const char* name : {"plain.mkv", "mpeg4.mkv"}) {
+    EXPECT_EQ(probeVideo(path("made/with/parents/") + name, {"codec_name"}), "codec_name=ffv1\n");
+  }
+  // Folders made for outputs of which none was written are taken away.
+  EXPECT_EQ(denoise({"--output-dir", path("never/made"), clips()["garbage.mp4"]}), 1);
+  EXPECT_FALSE(exists(path("never")));
 }
 
-// The picture is upright as a player shows the video, in the format its name says.
+// The picture is upright and in shape as a player shows the video (pixels of
+// 4:3 and of 8:9 stretched to square, then turned), in the format its name says.
 TEST_F(VideoCliTest, ComparisonPictureIsUprightInTheNamedFormat) {
   struct Case {
     std::string input;
@@ -568,8 +715,10 @@ TEST_F(VideoCliTest, ComparisonPictureIsUprightInTheNamedFormat) {
     std::string description;
   };
   const Case cases[] = {
-      {"rotated.mp4", "pair.png", "codec_name=png\nwidth=192\nheight=128\n"},
-      {"rotated.mp4", "pair.JPG", "codec_name=mjpeg\nwidth=192\nheight=128\n"},
+      {"rotated.mp4", "pair.png", "codec_name=png\nwidth=192\nheight=171\n"},
+      {"rotated.mp4", "pair.JPG", "codec_name=mjpeg\nwidth=192\nheight=171\n"},
+      {"plain.mp4", "pair.png", "codec_name=png\nwidth=342\nheight=96\n"},
+      {"narrow-pixels.mkv", "pair.png", "codec_name=png\nwidth=256\nheight=108\n"},
       {"noisy.mkv", "pair.jpeg", "codec_name=mjpeg\nwidth=256\nheight=96\n"},
   };
   for (const Case& c : cases) {
@@ -705,33 +854,99 @@ TEST_F(VideoCliTest, AspectRateAndRotationKept) {
   EXPECT_EQ(packetChecksums(path("out.mp4"), "0:a"), packetChecksums(in, "0:a"));
 }
 
+// The encoder by its own name or by the format's, its speed, and its own
+// options by FFmpeg's names: each as x264 records it, or as ffprobe sees the stream.
 TEST_F(VideoCliTest, EncoderDefaultsAndChoices) {
   struct Case {
     std::string input;
+    std::string output;
     std::vector<std::string> options;
     std::string codec;
     std::string pixelFormat;
-    std::string crfSetting;  // what x264 records in the stream; empty for other encoders
+    std::string profile;                    // empty: not checked
+    std::vector<std::string> x264Settings;  // what x264 records in the stream
   };
   const Case cases[] = {
-      {"noisy.mkv", {}, "h264", "yuv420p", "crf=18.0"},
-      {"yuv444.mkv", {}, "h264", "yuv444p", "crf=18.0"},
-      {"noisy.mkv", {"--crf", "23"}, "h264", "yuv420p", "crf=23.0"},
-      {"noisy.mkv", {"--crf=21", "--encoder-preset=veryfast"}, "h264", "yuv420p", "crf=21.0"},
-      {"noisy.mkv", {"--codec", "mpeg4"}, "mpeg4", "yuv420p", ""},
-      {"yuv444.mkv", {"--lossless"}, "ffv1", "bgr0", ""},
+      {"noisy.mkv", "out.mkv", {}, "h264", "yuv420p", "", {"crf=18.0"}},
+      {"yuv444.mkv", "out.mkv", {}, "h264", "yuv444p", "", {"crf=18.0"}},
+      {"noisy.mkv", "out.mkv", {"--crf", "23"}, "h264", "yuv420p", "", {"crf=23.0"}},
+      {"noisy.mkv",
+       "out.mkv",
+       {"--crf=21", "--encoder-preset=veryfast"},
+       "h264",
+       "yuv420p",
+       "",
+       {"crf=21.0", "subme=2"}},
+      {"noisy.mkv", "out.mkv", {"--codec", "mpeg4"}, "mpeg4", "yuv420p", "", {}},
+      {"yuv444.mkv", "out.mkv", {"--lossless"}, "ffv1", "bgr0", "", {}},
+      {"noisy.mkv", "out.mkv", {"--codec", "h264"}, "h264", "yuv420p", "", {"crf=18.0"}},
+      {"plain.mp4", "out.mkv", {"--codec", "hevc"}, "hevc", "yuv420p", "Main", {}},
+      {"plain.mp4", "out.mkv", {"--codec", "vp9"}, "vp9", "yuv420p", "", {}},
+      {"plain.mp4",
+       "out.mkv",
+       {"--codec", "av1", "--encoder-preset", "12"},
+       "av1",
+       "yuv420p",
+       "",
+       {}},
+      {"plain.mp4",
+       "out.mkv",
+       {"--codec", "libaom-av1", "--encoder-preset", "8", "--crf", "40"},
+       "av1",
+       "yuv420p",
+       "",
+       {}},
+      {"noisy.mkv",
+       "out.mkv",
+       {"--encoder-options", "g=5:bf=0"},
+       "h264",
+       "yuv420p",
+       "",
+       {"keyint=5", "bframes=0", "crf=18.0"}},
+      // A bit rate in place of the default CRF, which x264 would take first.
+      {"noisy.mkv",
+       "out.mkv",
+       {"--encoder-options", "b=300k"},
+       "h264",
+       "yuv420p",
+       "",
+       {"rc=abr", "bitrate=300"}},
+      {"noisy.mkv",
+       "out.mkv",
+       {"--encoder-options", "x264-params='keyint=7:bframes=1'", "--encoder-options=profile=high"},
+       "h264",
+       "yuv420p",
+       "High",
+       {"keyint=7", "bframes=1"}},
+      {"wide.mkv",
+       "out.mov",
+       {"--codec", "dnxhd", "--encoder-options", "profile=dnxhr_hq"},
+       "dnxhd",
+       "yuv422p",
+       "DNXHR HQ",
+       {}},
+      {"plain.mp4",
+       "out.mov",
+       {"--codec", "prores_ks", "--encoder-options", "profile=hq"},
+       "prores",
+       "yuv422p10le",
+       "HQ",
+       {}},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> arguments = {clips()[c.input], path("out.mkv"), "--overwrite"};
+    std::vector<std::string> arguments = {clips()[c.input], path(c.output), "--overwrite"};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     const std::string shown = commandLine("tavik-denoise", arguments);
     ASSERT_EQ(denoise(arguments), 0) << shown << "\n" << errors();
-    EXPECT_EQ(probeVideo(path("out.mkv"), {"codec_name", "pix_fmt"}),
+    EXPECT_EQ(probeVideo(path(c.output), {"codec_name", "pix_fmt"}),
               "codec_name=" + c.codec + "\npix_fmt=" + c.pixelFormat + "\n")
         << shown;
-    if (!c.crfSetting.empty()) {
-      EXPECT_NE(readFile(path("out.mkv")).find(" " + c.crfSetting + " "), std::string::npos)
-          << shown;
+    if (!c.profile.empty()) {
+      EXPECT_EQ(probeVideo(path(c.output), {"profile"}), "profile=" + c.profile + "\n") << shown;
+    }
+    const std::string written = readFile(path(c.output));
+    for (const std::string& setting : c.x264Settings) {
+      EXPECT_NE(written.find(" " + setting + " "), std::string::npos) << shown << ": " << setting;
     }
   }
 }
@@ -793,6 +1008,7 @@ TEST_F(VideoCliTest, StreamsAndChaptersFollowTheContainer) {
        0},
       {"plain.mp4", "out.gif", {"--no-audio"}, 0, "gif", 0},
       {"plain.mp4", "out.ogv", {"--audio-codec", "vorbis"}, 0, "theora,vorbis", 0},
+      {"plain.mp4", "out.mkv", {"--audio-codec", "mp3"}, 0, "h264,mp3", 0},
   };
   for (const Case& c : cases) {
     std::remove(path(c.output).c_str());
@@ -874,8 +1090,9 @@ TEST_F(VideoCliTest, OutputDescribesItsVideoAndNoticesSayWhatIsLost) {
       EXPECT_NE(output().find(line + "\n"), std::string::npos) << shown << ": " << line;
     }
   }
-  // --quiet silences the notices and the encoders' own logs (x265 writes its own).
-  for (const char* encoder : {"libx264", "libx265"}) {
+  // --quiet silences the notices and the encoders' own logs (x265 and SVT-AV1
+  // write their own).
+  for (const char* encoder : {"libx264", "libx265", "libsvtav1"}) {
     ASSERT_EQ(denoise({clips()["hdr10.mp4"], path("quiet.mkv"), "--quiet", "--overwrite", "--codec",
                        encoder}),
               0);
@@ -883,17 +1100,20 @@ TEST_F(VideoCliTest, OutputDescribesItsVideoAndNoticesSayWhatIsLost) {
   }
 }
 
-// The progress line only on a terminal; the summary line for a log too;
-// neither with --quiet.
+// The progress line only on a terminal, within its width (the terminal's,
+// else COLUMNS), saying what it does once the frames are done and ending with
+// the summary's size; the summary line for a log too; neither with --quiet.
 TEST_F(VideoCliTest, ProgressOnATerminalAndASummaryLine) {
   struct Case {
     bool terminal;
+    int columns;  // the terminal's; 0 tells none, and COLUMNS=50 counts
     bool quiet;
-    bool progress;
+    bool progress;  // every figure
     bool summary;
   };
-  const Case cases[] = {
-      {true, false, true, true}, {true, true, false, false}, {false, false, false, true}};
+  const Case cases[] = {{true, 200, false, true, true},  {true, 80, false, false, true},
+                        {true, 0, false, false, true},   {true, 24, false, false, true},
+                        {true, 200, true, false, false}, {false, 0, false, false, true}};
   // Every field of each line, in order.
   const auto hasAll = [](const std::string& text, const std::vector<std::string>& fields) {
     std::size_t at = 0;
@@ -903,9 +1123,15 @@ TEST_F(VideoCliTest, ProgressOnATerminalAndASummaryLine) {
     }
     return true;
   };
-  const std::vector<std::string> progress = {"\rframe 25 of 25, ",
-                                             " fps, 0:00 elapsed, 0:00 left, at 0:00 of video, ",
-                                             " kB, ", "x real time"};
+  // The time left while it works, none once done.
+  const std::vector<std::string> progress = {"\rframe 1 of 25, ",
+                                             " fps, ",
+                                             " elapsed, ",
+                                             " left, at 0:00 of video, ",
+                                             "\rframe 25 of 25, ",
+                                             " fps, 0:00 elapsed, at 0:00 of video, ",
+                                             " kB, ",
+                                             "x real time"};
   const std::vector<std::string> summary = {
       "tavik-denoise: wrote '" + path("out.mkv") + "': 25 frames (1.0 s of video) in ", " s, ",
       " fps, ", "x real time, ", " kB"};
@@ -913,13 +1139,36 @@ TEST_F(VideoCliTest, ProgressOnATerminalAndASummaryLine) {
     std::vector<std::string> arguments = {clips()["noisy.mkv"], path("out.mkv"), "--overwrite"};
     if (c.quiet) arguments.push_back("--quiet");
     const std::string command = commandLine(TAVIK_CLI, arguments);
+    const std::string shell = "stty cols " + std::to_string(c.columns) + "; COLUMNS=50 " + command;
     // script(1) gives the program a terminal and copies what it shows to stdout.
-    ASSERT_EQ(c.terminal ? run("script", {"-qec", command, "/dev/null"}) : runShell(command), 0)
+    ASSERT_EQ(c.terminal ? run("script", {"-qec", shell, "/dev/null"}) : runShell(command), 0)
         << errors();
     const std::string shown = output() + errors();
-    EXPECT_EQ(hasAll(shown, progress), c.progress) << shown;
-    EXPECT_EQ(hasAll(shown, summary), c.summary) << shown;
-    EXPECT_EQ(shown.find('\r') != std::string::npos, c.progress) << shown;
+    const std::string trace = std::to_string(c.columns) + " columns:\n" + shown;
+    EXPECT_EQ(hasAll(shown, progress), c.progress) << trace;
+    EXPECT_EQ(hasAll(shown, summary), c.summary) << trace;
+    // Each drawing of the line, one after a '\r'; the terminal turns '\n' into "\r\n".
+    std::vector<std::string> lines;
+    for (std::size_t at = shown.find("\rframe "); at != std::string::npos;
+         at = shown.find("\rframe ", at + 1)) {
+      lines.push_back(shown.substr(at + 1, shown.find('\033', at) - at - 1));
+    }
+    EXPECT_EQ(!lines.empty(), c.terminal && !c.quiet) << trace;
+    if (lines.empty()) continue;
+    const int width = c.columns != 0 ? c.columns : 50;
+    for (const std::string& line : lines) {
+      EXPECT_LT(static_cast<int>(line.size()), width) << line;
+    }
+    if (width >= 50) {
+      EXPECT_NE(shown.find("\rframe 25 of 25, checking the written file"), std::string::npos)
+          << trace;
+    }
+    if (c.progress) {
+      const std::string size = shown.substr(shown.rfind(", ", shown.rfind(" kB")) + 2);
+      EXPECT_NE(lines.back().find(", " + size.substr(0, size.find(" kB") + 3) + ", "),
+                std::string::npos)
+          << lines.back() << " against " << size;
+    }
   }
 }
 
