@@ -62,7 +62,7 @@ class Frei0rTest : public CommandFixture {
     return readFile(path("cli.raw"));
   }
 
-  static std::string hostEnvironment() { return pluginHostEnvironment(TAVIK_FREI0R_DIR); }
+  std::string hostEnvironment() const { return pluginHostEnvironment(TAVIK_FREI0R_DIR, folder()); }
 };
 
 TEST_F(Frei0rTest, FfmpegOutputEqualsRawCommandLine) {

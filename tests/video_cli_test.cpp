@@ -75,8 +75,10 @@ class Clips {
   Clips& operator=(const Clips&) = delete;
 
   static bool make(const std::vector<std::string>& arguments) {
-    return std::system((commandLine(ffmpeg, ffmpegArguments(arguments)) + " </dev/null").c_str()) ==
-           0;
+    const std::string line = timeLimited(commandLine(ffmpeg, ffmpegArguments(arguments)));
+    const bool made = std::system((line + " </dev/null").c_str()) == 0;
+    if (!made) ADD_FAILURE() << "failed or timed out: " << line;
+    return made;
   }
   // FFmpeg's arguments, the clip's file last.
   void add(const std::string& name, const std::vector<std::string>& arguments) {
