@@ -175,6 +175,12 @@ class Clips {
     // Full HD 4:2:2 10-bit: in .mov, 10-bit H.264 of it is tagged AVC-Intra.
     add("prores1080.mov", {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25:duration=0.04",
                            "-c:v", "prores_ks", "-pix_fmt", "yuv422p10le"});
+    add("faststart.mp4", from(second, {"-c:v", "libx264", "-movflags", "+faststart"}));
+    // Its index and the first bytes of its frames: a download cut short.
+    derive("index-cut.mp4", "faststart.mp4",
+           [](const std::string& mp4) { return mp4.substr(0, mp4.find("mdat") - 4 + 104); });
+    // The index at the end, after more than a pipe's read-ahead of frames.
+    add("index-last.mp4", from(second, {"-vf", noise, "-c:v", "libx264", "-crf", "0"}));
     derive("rotated.mp4", "plain.mp4", rotated);
     derive("unknown-codec.avi", "mpeg4.avi", [](std::string codec) {
       replaceAll(codec, "FMP4", "QQQQ");  // a codec nobody has
@@ -301,6 +307,7 @@ TEST_F(VideoCliTest, BadInputGetsOneLineAndLeavesNothing) {
     std::vector<std::string> arguments;
     int status;
     std::string message;
+    std::string standardInput = "/dev/null";
   };
   const std::string out = path("out.mkv");
   const std::string shortClip = clips()["short.mkv"];
@@ -314,6 +321,15 @@ TEST_F(VideoCliTest, BadInputGetsOneLineAndLeavesNothing) {
       {{clips()["unknown-codec.avi"], out}, 1, "unknown codec (tag QQQQ), which cannot be decoded"},
       {{clips()["damaged.mkv"], out}, 1, "is damaged near frame"},
       {{clips()["truncated.mkv"], out}, 1, "is damaged near frame"},
+      {{clips()["index-cut.mp4"], out},
+       1,
+       "is damaged or cut short: none of its video frames can be read"},
+      {{"-", out},
+       1,
+       "input '-' has its index after its frames, which standard input or a pipe cannot go back "
+       "to: read the file itself, or move the index to the front (ffmpeg -i IN -c copy -movflags "
+       "+faststart OUT)",
+       clips()["index-last.mp4"]},
       {{clips()["noisy.mkv"], path("out.xyz")}, 2, "cannot tell the container"},
       {{clips()["noisy.mkv"], path("out.png")}, 2, "not one video file"},
       {{clips()["noisy.mkv"], "-"}, 2, "must be a file name"},
@@ -416,7 +432,7 @@ TEST_F(VideoCliTest, BadInputGetsOneLineAndLeavesNothing) {
   const std::vector<std::string> before = folderContents();
   for (const Case& c : cases) {
     const std::string shown = commandLine("tavik-denoise", c.arguments);
-    EXPECT_EQ(denoise(c.arguments), c.status) << shown;
+    EXPECT_EQ(run(TAVIK_CLI, c.arguments, c.standardInput), c.status) << shown;
     EXPECT_NE(errors().find(c.message), std::string::npos) << shown << "\n-> " << errors();
     EXPECT_EQ(std::count(errors().begin(), errors().end(), '\n'), 1) << shown << "\n" << errors();
     EXPECT_EQ(folderContents(), before) << shown << " left a file";
