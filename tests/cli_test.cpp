@@ -168,6 +168,44 @@ TEST_F(CliTest, RawOutputNeverReplacesItsInput) {
   EXPECT_EQ(run({"--raw", "4x4", "/dev/null", "/dev/null"}), 0) << errors();
 }
 
+// '-' is whatever file the shell opened: standard output on the input, or
+// standard input on the output, is refused before a byte is written.
+TEST_F(CliTest, StandardStreamsNeverReplaceTheInput) {
+  const std::string frames = rawFrames(4, 4, 2);
+  writeFile(path("in.raw"), frames);
+  ASSERT_EQ(link(path("in.raw").c_str(), path("hard.raw").c_str()), 0);
+  struct Case {
+    std::string command;  // after the program's name, in the test's folder
+    std::string message;
+  };
+  const std::string toInput = "output '-' (standard output) is the input 'in.raw' itself";
+  const Case cases[] = {
+      {"in.raw - >> in.raw", toInput},
+      {"in.raw - 1<> in.raw", toInput},
+      {"in.raw - >> hard.raw", toInput},
+      {"- in.raw < in.raw", "output 'in.raw' is the input '-' (standard input) itself"},
+      {"- ./hard.raw < in.raw", "output './hard.raw' is the input '-' (standard input)"},
+      {"- - < in.raw >> in.raw", "output '-' (standard output) is the input '-' (standard input)"},
+  };
+  const std::vector<std::string> before = folderContents();
+  for (const Case& c : cases) {
+    // Inside the group the command's own redirections win over runShell's.
+    const std::string line = "cd " + shellQuoted(folder()) + " && { " + shellQuoted(TAVIK_CLI) +
+                             " --raw 4x4 " + c.command + "; }";
+    EXPECT_EQ(runShell(line), 2) << c.command;
+    EXPECT_EQ(errors().rfind("tavik-denoise: " + c.message, 0), 0u) << c.command << errors();
+    EXPECT_EQ(std::count(errors().begin(), errors().end(), '\n'), 1) << errors();
+    EXPECT_TRUE(readFile(path("in.raw")) == frames) << c.command;
+    EXPECT_EQ(folderContents(), before) << c.command;
+  }
+  // A pipe or another file on either side is fine.
+  EXPECT_EQ(runShell("cd " + shellQuoted(folder()) + " && { " + shellQuoted(TAVIK_CLI) +
+                     " --raw 4x4 - - < in.raw | cat > out.raw; }"),
+            0)
+      << errors();
+  EXPECT_EQ(readFile(path("out.raw")).size(), frames.size());
+}
+
 // A device is written in place, never replaced by a renamed file.
 TEST_F(CliTest, DeviceOutputStaysADevice) {
   writeFile(path("in.raw"), rawFrames(4, 4, 2));

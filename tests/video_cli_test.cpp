@@ -487,12 +487,16 @@ TEST_F(VideoCliTest, OutputNeverReplacesAnInput) {
       {"orig.mkv out.png --compare ./out.png", "is the output"},
       {"orig.mkv out.mkv --compare c.png --reference c.png", "is the reference"},
       {"orig.mkv clean.mkv --reference clean.mkv", "output 'clean.mkv' is the reference"},
+      {"- orig.mkv < orig.mkv", "output 'orig.mkv' is the input '-' (standard input) itself"},
+      {"- hard.mkv < link.mkv", "output 'hard.mkv' is the input '-' (standard input)"},
+      {"- clean.mkv --reference clean.mkv < orig.mkv", "output 'clean.mkv' is the reference"},
   };
   const std::vector<std::string> before = folderContents();
   for (const Case& c : cases) {
     for (const char* overwrite : {"", " --overwrite"}) {
-      const std::string line = "cd " + shellQuoted(folder()) + " && " + shellQuoted(TAVIK_CLI) +
-                               " " + c.arguments + overwrite;
+      // Inside the group the command's own redirections win over runShell's.
+      const std::string line = "cd " + shellQuoted(folder()) + " && { " + shellQuoted(TAVIK_CLI) +
+                               " " + c.arguments + overwrite + "; }";
       EXPECT_EQ(runShell(line), 2) << line;
       EXPECT_NE(errors().find(c.message), std::string::npos) << line << "\n-> " << errors();
       EXPECT_EQ(folderContents(), before) << line;
