@@ -1,6 +1,7 @@
 // The command line as a user runs it: exit status, the one-line message, and
 // what it leaves on disk.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -69,6 +70,11 @@ TEST_F(CliTest, BadInputGetsOneLineAndAnExitStatus) {
       {{"--raw", "8x8", path("missing.raw"), out}, 1, "cannot open input"},
       {{"--raw", "8x8", in, path("no/such/folder/out.raw")}, 1, "cannot write output"},
       {{"--raw", "536870911x536870911", in, out}, 1, "not enough memory"},
+      {{"--raw", "64x64", in, out},
+       1,
+       "input '" + in +
+           "' holds 512 bytes, less than one frame of 64x64 (16384 bytes): check the "
+           "size given to --raw"},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -204,6 +210,20 @@ TEST_F(CliTest, StandardStreamsNeverReplaceTheInput) {
             0)
       << errors();
   EXPECT_EQ(readFile(path("out.raw")).size(), frames.size());
+}
+
+// A mistyped size on a short input fails before the memory of a run is
+// committed: the frame is read first, and the history is had untouched.
+TEST_F(CliTest, MistypedSizeFailsWithoutTakingTheMemory) {
+  writeFile(path("in.raw"), rawFrames(96, 96, 1));
+  EXPECT_EQ(run({"--raw", "16384x16384", path("in.raw"), path("out.raw")}), 1);
+  EXPECT_NE(errors().find("holds 36864 bytes, less than one frame of 16384x16384"),
+            std::string::npos)
+      << errors();
+  EXPECT_FALSE(exists(path("out.raw")));
+  rusage usage{};
+  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+  EXPECT_LT(usage.ru_maxrss, 256 << 10) << "kB at most";  // a frame is 1 GB
 }
 
 // A device is written in place, never replaced by a renamed file.
