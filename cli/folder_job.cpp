@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "cli/errors.h"
+#include "cli/interrupt_cleanup.h"
+#include "cli/notices.h"
+#include "cli/output_file.h"
 #include "engine/worker_pool.h"
 
 namespace {
@@ -74,11 +77,7 @@ extern "C" void passSignalOn(int signal) {
 }
 
 void installSignalPassing() {
-  struct sigaction action {};
-  action.sa_handler = passSignalOn;
-  action.sa_flags = SA_RESETHAND;
-  sigemptyset(&action.sa_mask);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+  handleUnlessIgnored({SIGINT, SIGTERM, SIGHUP, SIGQUIT}, passSignalOn);
 }
 
 void track(pid_t child, pid_t replaced) {
@@ -119,6 +118,9 @@ int denoiseIntoFolder(const Options& options,
                       const std::function<int(const Options&)>& denoiseOne) {
   const std::vector<Options> jobs = jobsOf(options);
   makeFolder(options.outputDir);
+  // Told once here: the jobs inherit that it was.
+  showNotices(!options.quiet);
+  tellLeftoverOutputs(options.outputDir + "/");
   installSignalPassing();
   const std::size_t atATime =
       static_cast<std::size_t>(std::min<std::int64_t>(options.jobs, maxRunning));

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -177,6 +178,12 @@ class Clips {
     // Full HD 4:2:2 10-bit: in .mov, 10-bit H.264 of it is tagged AVC-Intra.
     add("prores1080.mov", {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25:duration=0.04",
                            "-c:v", "prores_ks", "-pix_fmt", "yuv422p10le"});
+    add("faststart.mp4", from(second, {"-c:v", "libx264", "-movflags", "+faststart"}));
+    // Its index and the first bytes of its frames: a download cut short.
+    derive("index-cut.mp4", "faststart.mp4",
+           [](const std::string& mp4) { return mp4.substr(0, mp4.find("mdat") - 4 + 104); });
+    // The index at the end, after more than a pipe's read-ahead of frames.
+    add("index-last.mp4", from(second, {"-vf", noise, "-c:v", "libx264", "-crf", "0"}));
     derive("rotated.mp4", "plain.mp4", rotated);
     derive("unknown-codec.avi", "mpeg4.avi", [](std::string codec) {
       replaceAll(codec, "FMP4", "QQQQ");  // a codec nobody has
@@ -294,6 +301,69 @@ class VideoCliTest : public CommandFixture {
     return sums;
   }
 
+  // tavik-denoise on `arguments`, its standard input and error on these
+  // descriptors, with the default SIGPIPE that the tests themselves ignore.
+  static pid_t spawn(const std::vector<std::string>& arguments, int input, int errors) {
+    const pid_t child = fork();
+    if (child != 0) return child;
+    std::signal(SIGPIPE, SIG_DFL);
+    const rlimit noCore = {0, 0};  // Ctrl-\ dumps core
+    setrlimit(RLIMIT_CORE, &noCore);
+    dup2(input, STDIN_FILENO);
+    dup2(errors, STDERR_FILENO);
+    std::vector<char*> argv = {const_cast<char*>(TAVIK_CLI)};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(TAVIK_CLI, argv.data());
+    _exit(127);
+  }
+
+  // A run that reads the whole of `clip` as "-" from a pipe kept open, and so
+  // waits for more until endHeld() closes it; started once its temporary
+  // output (in the test's folder) is there.
+  struct HeldRun {
+    pid_t child;
+    int feed;    // the pipe's end it reads from
+    int errors;  // the pipe's end its standard error goes to
+  };
+  HeldRun startHeld(const std::string& clip, const std::string& output,
+                    std::vector<std::string> options) {
+    std::signal(SIGPIPE, SIG_IGN);  // a child that ended early fails the write instead
+    int feed[2];
+    int errors[2];
+    EXPECT_EQ(pipe2(feed, O_CLOEXEC), 0);
+    EXPECT_EQ(pipe2(errors, O_CLOEXEC), 0);
+    options.insert(options.begin(), {"-", output});
+    const HeldRun run = {spawn(options, feed[0], errors[1]), feed[1], errors[0]};
+    close(feed[0]);
+    close(errors[1]);
+    const std::string bytes = readFile(clip);
+    EXPECT_EQ(write(run.feed, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    const std::string temporary = "." + output.substr(output.rfind('/') + 1) + ".partial-";
+    const auto working = [&] {
+      const std::vector<std::string> names = folderContents();
+      return std::any_of(names.begin(), names.end(),
+                         [&](const std::string& name) { return name.rfind(temporary, 0) == 0; });
+    };
+    for (int tries = 0; tries < 500 && !working(); ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(working()) << "no temporary output appeared";
+    return run;
+  }
+  // Ends the input, waits for the run to end: its status as waitpid gives it,
+  // and what it said in `said`.
+  static int endHeld(const HeldRun& run, std::string& said) {
+    close(run.feed);
+    char buffer[4096];
+    for (ssize_t got; (got = read(run.errors, buffer, sizeof buffer)) > 0;)
+      said.append(buffer, got);
+    close(run.errors);
+    int status = 0;
+    waitpid(run.child, &status, 0);
+    return status;
+  }
+
  private:
   int frameDumps_ = 0;
 };
@@ -303,6 +373,7 @@ TEST_F(VideoCliTest, BadInputGetsOneLineAndLeavesNothing) {
     std::vector<std::string> arguments;
     int status;
     std::string message;
+    std::string standardInput = "/dev/null";
   };
   const std::string out = path("out.mkv");
   const std::string shortClip = clips()["short.mkv"];
@@ -316,6 +387,15 @@ TEST_F(VideoCliTest, BadInputGetsOneLineAndLeavesNothing) {
       {{clips()["unknown-codec.avi"], out}, 1, "unknown codec (tag QQQQ), which cannot be decoded"},
       {{clips()["damaged.mkv"], out}, 1, "is damaged near frame"},
       {{clips()["truncated.mkv"], out}, 1, "is damaged near frame"},
+      {{clips()["index-cut.mp4"], out},
+       1,
+       "is damaged or cut short: none of its video frames can be read"},
+      {{"-", out},
+       1,
+       "input '-' has its index after its frames, which standard input or a pipe cannot go back "
+       "to: read the file itself, or move the index to the front (ffmpeg -i IN -c copy -movflags "
+       "+faststart OUT)",
+       clips()["index-last.mp4"]},
       {{clips()["noisy.mkv"], path("out.xyz")}, 2, "cannot tell the container"},
       {{clips()["noisy.mkv"], path("out.png")}, 2, "not one video file"},
       {{clips()["noisy.mkv"], "-"}, 2, "must be a file name"},
@@ -418,7 +498,7 @@ TEST_F(VideoCliTest, BadInputGetsOneLineAndLeavesNothing) {
   const std::vector<std::string> before = folderContents();
   for (const Case& c : cases) {
     const std::string shown = commandLine("tavik-denoise", c.arguments);
-    EXPECT_EQ(denoise(c.arguments), c.status) << shown;
+    EXPECT_EQ(run(TAVIK_CLI, c.arguments, c.standardInput), c.status) << shown;
     EXPECT_NE(errors().find(c.message), std::string::npos) << shown << "\n-> " << errors();
     EXPECT_EQ(std::count(errors().begin(), errors().end(), '\n'), 1) << shown << "\n" << errors();
     EXPECT_EQ(folderContents(), before) << shown << " left a file";
@@ -473,12 +553,16 @@ TEST_F(VideoCliTest, OutputNeverReplacesAnInput) {
       {"orig.mkv out.png --compare ./out.png", "is the output"},
       {"orig.mkv out.mkv --compare c.png --reference c.png", "is the reference"},
       {"orig.mkv clean.mkv --reference clean.mkv", "output 'clean.mkv' is the reference"},
+      {"- orig.mkv < orig.mkv", "output 'orig.mkv' is the input '-' (standard input) itself"},
+      {"- hard.mkv < link.mkv", "output 'hard.mkv' is the input '-' (standard input)"},
+      {"- clean.mkv --reference clean.mkv < orig.mkv", "output 'clean.mkv' is the reference"},
   };
   const std::vector<std::string> before = folderContents();
   for (const Case& c : cases) {
     for (const char* overwrite : {"", " --overwrite"}) {
-      const std::string line = "cd " + shellQuoted(folder()) + " && " + shellQuoted(TAVIK_CLI) +
-                               " " + c.arguments + overwrite;
+      // Inside the group the command's own redirections win over runShell's.
+      const std::string line = "cd " + shellQuoted(folder()) + " && { " + shellQuoted(TAVIK_CLI) +
+                               " " + c.arguments + overwrite + "; }";
       EXPECT_EQ(runShell(line), 2) << line;
       EXPECT_NE(errors().find(c.message), std::string::npos) << line << "\n-> " << errors();
       EXPECT_EQ(folderContents(), before) << line;
@@ -925,37 +1009,110 @@ TEST_F(VideoCliTest, ProgressOnATerminalAndASummaryLine) {
   }
 }
 
-// The user presses Ctrl-C (or the system stops the job) while it works.
+// The user presses Ctrl-C or Ctrl-\\, the system stops the job, the terminal
+// closes, a log reader goes away, while it works.
 TEST_F(VideoCliTest, InterruptLeavesNothing) {
-  std::signal(SIGPIPE, SIG_IGN);  // a child that ended early fails the write instead
-  for (const int signal : {SIGINT, SIGTERM}) {
-    int feed[2];
-    ASSERT_EQ(pipe(feed), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      dup2(feed[0], STDIN_FILENO);
-      close(feed[0]);
-      close(feed[1]);
-      execl(TAVIK_CLI, TAVIK_CLI, "-", path("out.mkv").c_str(), "--quiet", nullptr);
-      _exit(127);
-    }
-    close(feed[0]);
-    // The whole clip, with the pipe kept open: the program then waits for more.
-    const std::string clip = readFile(clips()["noisy.mkv"]);
-    ASSERT_EQ(write(feed[1], clip.data(), clip.size()), static_cast<ssize_t>(clip.size()));
-    bool working = false;
-    for (int tries = 0; tries < 500 && !working; ++tries) {
-      working = !folderContents().empty();
-      if (!working) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(working) << "no temporary output appeared";
-    kill(child, signal);
-    int status = 0;
-    waitpid(child, &status, 0);
-    close(feed[1]);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
+    const HeldRun run = startHeld(clips()["noisy.mkv"], path("out.mkv"), {"--quiet"});
+    kill(run.child, signal);
+    std::string said;
+    const int status = endHeld(run, said);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status << " " << said;
     EXPECT_EQ(folderContents(), std::vector<std::string>()) << "signal " << signal;
+  }
+}
+
+// The first notice goes to a log reader that is gone: the signal that ends
+// the run leaves nothing either.
+TEST_F(VideoCliTest, LostLogReaderLeavesNothing) {
+  int errors[2];
+  ASSERT_EQ(pipe2(errors, O_CLOEXEC), 0);
+  close(errors[0]);
+  const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const pid_t child = spawn({clips()["interlaced.mpg"], path("out.mkv")}, nothing, errors[1]);
+  close(errors[1]);
+  close(nothing);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
+  EXPECT_EQ(folderContents(), std::vector<std::string>());
+}
+
+// Past the file size limit (ulimit -f) a write fails as on a full disk.
+TEST_F(VideoCliTest, FileSizeLimitIsAWriteError) {
+  EXPECT_EQ(runShell("ulimit -f 64 && " +
+                     commandLine(TAVIK_CLI, {clips()["noisy.mkv"], path("out.mkv"), "--lossless"})),
+            1);
+  EXPECT_EQ(errors(),
+            "tavik-denoise: cannot write output '" + path("out.mkv") + "': File too large\n");
+  EXPECT_EQ(folderContents(), std::vector<std::string>());
+}
+
+// A run killed outright leaves its temporary file: the next run into that
+// folder says so, once; a run at work there is not taken for one.
+TEST_F(VideoCliTest, PartialOutputOfAKilledRunIsNoticed) {
+  const HeldRun busy = startHeld(clips()["noisy.mkv"], path("busy.mkv"), {"--quiet"});
+  ASSERT_EQ(denoise({clips()["short.mkv"], path("one.mkv")}), 0) << errors();
+  EXPECT_EQ(errors().find("note:"), std::string::npos) << errors();
+  std::vector<std::string> names = folderContents();
+  const auto partial = std::find_if(names.begin(), names.end(), [](const std::string& name) {
+    return name.rfind(".busy.mkv.partial-", 0) == 0;
+  });
+  ASSERT_NE(partial, names.end());
+  const std::string left = *partial;
+  kill(busy.child, SIGKILL);
+  std::string said;
+  endHeld(busy, said);
+  ASSERT_TRUE(exists(path(left)));
+  ASSERT_EQ(denoise({clips()["short.mkv"], path("two.mkv"), "--compare", path("two.png")}), 0)
+      << errors();
+  EXPECT_EQ(errors().rfind("tavik-denoise: note: '" + folder() +
+                               "' holds a partial output left by a run that was killed: " + left +
+                               " (it can be removed)\n",
+                           0),
+            0u)
+      << errors();
+  EXPECT_EQ(std::count(errors().begin(), errors().end(), '\n'), 2) << errors();
+}
+
+// A file that appears under OUTPUT while the run works (the user's, another
+// run's) is kept and the run fails, unless --overwrite: never replaced unseen.
+TEST_F(VideoCliTest, OutputThatAppearsDuringTheRunIsKept) {
+  struct Case {
+    std::string newcomer;  // its content; empty for another run to OUTPUT
+    std::string option;
+    int status;
+  };
+  const Case cases[] = {
+      {"precious", "--quiet", 1},
+      {"", "--quiet", 1},
+      {"precious", "--overwrite", 0},
+  };
+  const std::string out = path("out.mkv");
+  for (const Case& c : cases) {
+    std::remove(out.c_str());
+    const HeldRun run = startHeld(clips()["noisy.mkv"], out, {c.option, "--lossless"});
+    if (c.newcomer.empty()) {
+      EXPECT_EQ(denoise({clips()["short.mkv"], out, "--quiet"}), 0) << errors();
+    } else {
+      writeFile(out, c.newcomer);
+    }
+    const std::string arrived = readFile(out);
+    std::string said;
+    const int status = endHeld(run, said);
+    const std::string shown = c.newcomer + " " + c.option;
+    ASSERT_TRUE(WIFEXITED(status)) << shown;
+    EXPECT_EQ(WEXITSTATUS(status), c.status) << shown << "\n" << said;
+    EXPECT_EQ(folderContents(), std::vector<std::string>{"out.mkv"}) << shown;
+    if (c.status == 0) {
+      EXPECT_EQ(framesOf(out).size(),
+                std::size_t{Clips::width} * Clips::height * 4 * Clips::frames);
+      continue;
+    }
+    EXPECT_EQ(said, "tavik-denoise: output '" + out +
+                        "' appeared while this run wrote it: it is kept, and the denoised output "
+                        "is not; add --overwrite to replace it\n");
+    EXPECT_TRUE(readFile(out) == arrived) << shown;
   }
 }
 
