@@ -216,8 +216,7 @@ class VideoJob {
   double mediaSeconds(std::int64_t timestamp) const {
     if (timestamp == AV_NOPTS_VALUE) return 0.0;
     const AVRational base = input_.videoStream().time_base;
-    const std::int64_t origin = range_.seeks() ? 0 : fileStart(input_);
-    return (av_rescale_q(range_.shifted(timestamp, base), base, AV_TIME_BASE_Q) - origin) / 1e6;
+    return av_rescale_q(range_.shifted(timestamp, base), base, AV_TIME_BASE_Q) / 1e6;
   }
 
   int threads_;

@@ -170,6 +170,9 @@ class Clips {
     add("one-key.ts",
         from(short4, {"-f", "lavfi", "-i", "sine=duration=0.4", "-c:v", "libx264", "-c:a", "aac"}));
     add("prores.mov", from(short4, {"-c:v", "prores_ks", "-pix_fmt", "yuv422p10le"}));
+    // MPEG-TS as broadcast records it: hours in, AC-3 audio.
+    add("late.ts", from(short4, {"-f", "lavfi", "-i", "sine=duration=0.4:sample_rate=48000", "-c:v",
+                                 "libx264", "-c:a", "ac3", "-output_ts_offset", "36000"}));
     add("interlaced.mpg", from(short4, {"-vf", "interlace=scan=tff", "-c:v", "mpeg2video", "-flags",
                                         "+ildct+ilme", "-top", "1"}));
     // Full HD 4:2:2 10-bit: in .mov, 10-bit H.264 of it is tagged AVC-Intra.
@@ -819,6 +822,41 @@ TEST_F(VideoCliTest, StreamsAndChaptersFollowTheContainer) {
     }
     EXPECT_EQ(streams, c.streams) << shown;
     EXPECT_EQ(chapters, c.chapters) << shown;
+  }
+}
+
+// The output starts at 0 however late the input does, every stream moved by
+// as much, as FFmpeg moves them: no black lead-in, no hours of nothing.
+TEST_F(VideoCliTest, OutputStartsAtZeroWithTheStreamsApartAsTheyWere) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"late.ts", "out.mp4"},
+      {"one-key.ts", "out.mp4"},  // 1.4 s in, as FFmpeg writes MPEG-TS
+      {"late.ts", "out.mkv"},
+  };
+  // The first video and audio timestamps, in seconds, then the file's.
+  const auto starts = [this](const std::string& file) {
+    mustRun(ffprobe, {"-v", "error", "-show_entries", "format=start_time:stream=start_time", "-of",
+                      "default=noprint_wrappers=1:nokey=1", file});
+    std::istringstream lines(output());
+    std::vector<double> times;
+    double time = 0;
+    while (lines >> time) times.push_back(time);
+    // MPEG-TS lists its program's streams first.
+    return std::vector<double>(times.end() - std::min<std::size_t>(times.size(), 3), times.end());
+  };
+  for (const auto& [input, name] : cases) {
+    const std::string in = clips()[input];
+    const std::string out = path(name);
+    const std::string shown = commandLine("tavik-denoise", {in, out});
+    ASSERT_EQ(denoise({in, out, "--overwrite"}), 0) << shown << "\n" << errors();
+    const std::vector<double> before = starts(in);
+    const std::vector<double> after = starts(out);
+    ASSERT_EQ(before.size(), 3u) << shown;
+    ASSERT_EQ(after.size(), 3u) << shown;
+    EXPECT_NEAR(std::min(after[0], after[1]), 0.0, 0.001) << shown;
+    EXPECT_NEAR(after[1] - after[0], before[1] - before[0], 0.002) << shown;
+    mustRun(ffprobe, {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", out});
+    EXPECT_LT(std::atof(output().c_str()), 0.5) << shown;
   }
 }
 
