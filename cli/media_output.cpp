@@ -44,10 +44,13 @@ void carryHdrSideData(const AVFrame& decoded, AVFrame& picture) {
   }
 }
 
-MediaOutput::MediaOutput(const std::string& path, bool overwrite, const AVOutputFormat& container,
+MediaOutput::MediaOutput(const std::string& path, bool overwrite, const Container& container,
                          const EncoderChoice& encoder, const StreamChoices& choices,
                          const MediaInput& input, const TimeRange& range)
-    : file_(path, overwrite), encoded_(newPacket()), threads_(encoder.threads) {
+    : file_(path, overwrite),
+      container_(container),
+      encoded_(newPacket()),
+      threads_(encoder.threads) {
   auto* buffer = static_cast<unsigned char*>(av_malloc(ioBufferBytes));
   if (buffer == nullptr) throw std::bad_alloc();
   io_.reset(avio_alloc_context(buffer, ioBufferBytes, 1, this, nullptr, writeBytes,
@@ -57,7 +60,7 @@ MediaOutput::MediaOutput(const std::string& path, bool overwrite, const AVOutput
     throw std::bad_alloc();
   }
   AVFormatContext* allocated = nullptr;
-  if (avformat_alloc_output_context2(&allocated, &container, nullptr, path.c_str()) < 0) {
+  if (avformat_alloc_output_context2(&allocated, container.format, nullptr, path.c_str()) < 0) {
     throw std::bad_alloc();
   }
   format_.reset(allocated);
@@ -65,7 +68,7 @@ MediaOutput::MediaOutput(const std::string& path, bool overwrite, const AVOutput
   format_->flags |= AVFMT_FLAG_CUSTOM_IO;
   av_dict_copy(&format_->metadata, input.format().metadata, 0);
 
-  encoder_ = openEncoder(encoder, input, (container.flags & AVFMT_GLOBALHEADER) != 0);
+  encoder_ = openEncoder(encoder, input, (container.format->flags & AVFMT_GLOBALHEADER) != 0);
   addVideoStream(input);
   addOtherStreams(input, choices);
   addChapters(input, range);
@@ -117,7 +120,7 @@ void MediaOutput::addOtherStreams(const MediaInput& input, const StreamChoices& 
     const AVStream& from = *in.streams[i];
     inputTimeBase_[i] = from.time_base;
     if (&from == &input.videoStream()) continue;
-    const StreamPlan plan = planStream(from, choices, *format_->oformat);
+    const StreamPlan plan = planStream(from, choices, container_);
     if (plan.carry == StreamPlan::leave) continue;
     AVStream* to = avformat_new_stream(format_.get(), nullptr);
     if (to == nullptr) throw std::bad_alloc();

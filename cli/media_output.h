@@ -11,6 +11,7 @@
 
 #include "cli/audio_encoder.h"
 #include "cli/av_handles.h"
+#include "cli/container.h"
 #include "cli/media_input.h"
 #include "cli/output_file.h"
 #include "cli/stream_plan.h"
@@ -20,7 +21,7 @@
 class MediaOutput {
  public:
   // Throws IoError when the file or the container cannot be written.
-  MediaOutput(const std::string& path, bool overwrite, const AVOutputFormat& container,
+  MediaOutput(const std::string& path, bool overwrite, const Container& container,
               const EncoderChoice& encoder, const StreamChoices& choices, const MediaInput& input,
               const TimeRange& range);
 
@@ -54,6 +55,7 @@ class MediaOutput {
   static std::int64_t seekBytes(void* opaque, std::int64_t offset, int whence);
 
   OutputFile file_;
+  Container container_;
   std::string failure_;  // why the last write to file_ failed
   IoContextPtr io_;
   OutputFormatPtr format_;

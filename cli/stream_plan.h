@@ -4,7 +4,10 @@
 // subtitles' fonts) copied into Matroska, the rest left out.
 #pragma once
 
+#include <string>
+
 #include "cli/av_handles.h"
+#include "cli/container.h"
 #include "cli/options.h"
 
 struct StreamPlan {
@@ -12,10 +15,14 @@ struct StreamPlan {
   const AVCodec* encoder;  // for `encode`
 };
 
+// A notice when the container holds the codec only as private data.
+void tellPrivateData(const Container& container, AVCodecID codec, const std::string& what);
+
 // Checks --audio-codec against the container before any work. Throws UsageError.
-void checkAudioChoice(const StreamChoices& choices, const AVOutputFormat& container);
+void checkAudioChoice(const StreamChoices& choices, const Container& container);
 
 // Throws UsageError when the container cannot hold the stream as it is and
-// nothing was chosen, naming what would work.
+// nothing was chosen, naming what would work. What is left out or kept
+// only in part gets a notice.
 StreamPlan planStream(const AVStream& stream, const StreamChoices& choices,
-                      const AVOutputFormat& container);
+                      const Container& container);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/container.h"
 #include "cli/errors.h"
 #include "cli/frame_converter.h"
 #include "cli/pixel_format.h"
@@ -117,34 +118,19 @@ void describeColour(AVCodecContext& encoder, const AVCodecContext& decoder) {
   }
 }
 
-// H.264 wherever it goes; WebM holds VP9 and AV1 only, and containers that
-// hold neither (GIF, Ogg, MXF) get the encoder they name as their own.
-std::string defaultEncoderFor(const AVOutputFormat& container) {
-  if (std::string(container.name) == "webm") return webmEncoder;
-  if (avformat_query_codec(&container, AV_CODEC_ID_H264, FF_COMPLIANCE_NORMAL) == 1) {
-    return defaultEncoder;
-  }
-  const AVCodec* own = avcodec_find_encoder(container.video_codec);
+// H.264 wherever it goes (MPEG-TS too, rather than FFmpeg's MPEG-2 at 200
+// kb/s); WebM holds VP9 and AV1 only, and containers that hold neither (GIF,
+// Ogg, MXF) get the encoder they name as their own.
+std::string defaultEncoderFor(const Container& container) {
+  if (std::string(container.name()) == "webm") return webmEncoder;
+  if (holds(container, AV_CODEC_ID_H264)) return defaultEncoder;
+  const AVCodec* own = avcodec_find_encoder(container.format->video_codec);
   return own != nullptr ? own->name : defaultEncoder;
 }
 
 }  // namespace
 
-const AVOutputFormat& containerFor(const std::string& path) {
-  const AVOutputFormat* format = av_guess_format(nullptr, path.c_str(), nullptr);
-  if (format == nullptr) {
-    throw UsageError("cannot tell the container from output " + quoted(path) +
-                     ": give it an extension such as .mp4 or .mkv");
-  }
-  if ((format->flags & AVFMT_NOFILE) != 0) {
-    throw UsageError("output " + quoted(path) + " names " + format->long_name +
-                     ", which is not one video file: use a container such as .mp4 or .mkv");
-  }
-  return *format;
-}
-
-EncoderChoice chooseEncoder(const VideoOptions& options, const AVOutputFormat& container,
-                            bool quiet) {
+EncoderChoice chooseEncoder(const VideoOptions& options, const Container& container, bool quiet) {
   const std::string name = options.lossless        ? losslessEncoder
                            : options.codec.empty() ? defaultEncoderFor(container)
                                                    : options.codec;
@@ -153,10 +139,15 @@ EncoderChoice chooseEncoder(const VideoOptions& options, const AVOutputFormat& c
   if (codec->type != AVMEDIA_TYPE_VIDEO) {
     throw UsageError("--codec " + quoted(name) + " is not a video encoder");
   }
-  if (avformat_query_codec(&container, codec->id, FF_COMPLIANCE_NORMAL) == 0) {
-    throw UsageError(std::string("the ") + container.name + " container cannot hold " + name +
-                     " video" + (options.lossless ? ": --lossless needs .mkv or .avi" : ""));
+  if (!holds(container, codec->id, true)) {
+    throw UsageError(
+        std::string("the ") + container.name() + " container cannot hold " + name + " video: " +
+        (options.lossless
+             ? "--lossless needs .mkv or .avi"
+             : "try --codec " + defaultEncoderFor(container) +
+                   (std::string(container.name()) == "matroska" ? "" : ", or choose .mkv")));
   }
+  tellPrivateData(container, codec->id, name + " video");
   checkAudioChoice(options.streams, container);
   return {codec,
           chooseCrf(*codec, options.crf),

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/av_handles.h"
+#include "cli/container.h"
 #include "cli/media_input.h"
 #include "cli/options.h"
 
@@ -19,18 +20,14 @@ struct EncoderChoice {
   int threads;                // at most; 0 for one a core
 };
 
-// The container that OUTPUT's extension names. Throws UsageError.
-const AVOutputFormat& containerFor(const std::string& path);
-
 // Throws UsageError for an unknown encoder, one that is not for video, one the
 // container cannot hold, or a --crf or --pix-fmt that the encoder cannot take.
-EncoderChoice chooseEncoder(const VideoOptions& options, const AVOutputFormat& container,
-                            bool quiet);
+EncoderChoice chooseEncoder(const VideoOptions& options, const Container& container, bool quiet);
 
 // The encoder set up for the input's video: size, aspect, rate, time base and
 // colour description, field order. Unless the user chose one, the pixel format is an 8-bit
-// one (the filter's precision) with the input's chroma layout where the
-// encoder takes it.
+// one (the filter's precision) with the input's chroma layout (and alpha)
+// where the encoder takes it.
 // Throws IoError when the encoder refuses.
 CodecContextPtr openEncoder(const EncoderChoice& choice, const MediaInput& input,
                             bool globalHeader);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/comparison.h"
+#include "cli/container.h"
 #include "cli/errors.h"
 #include "cli/frame_converter.h"
 #include "cli/held_packets.h"
@@ -220,7 +221,7 @@ class VideoJob {
   }
 
   int threads_;
-  const AVOutputFormat& container_;
+  Container container_;
   EncoderChoice choice_;
   MediaInput input_;
   TimeRange range_;

@@ -384,6 +384,12 @@ TEST_F(VideoCliTest, BadInputGetsOneLineAndLeavesNothing) {
        2,
        "the gif container refuses these streams"},
       {{clips()["noisy.mkv"], out, "--compare-frame", "3"}, 2, "needs --compare"},
+      {{clips()["noisy.mkv"], path("out.ts"), "--codec", "ffv1"},
+       2,
+       "the mpegts container cannot hold ffv1 video: try --codec libx264, or choose .mkv"},
+      {{clips()["plain.mp4"], path("out.m2ts"), "--audio-codec", "flac"},
+       2,
+       "the mpegts container cannot hold flac audio: try --audio-codec ac3"},
       {{clips()["noisy.mkv"], path("out.mp4")}, 2, "mp4 container cannot hold the input's"},
       {{clips()["noisy.mkv"], out, "--audio-codec", "nosuch"}, 2, "no such encoder"},
       {{clips()["noisy.mkv"], out, "--audio-codec", "libx264"}, 2, "is not an audio encoder"},
@@ -795,6 +801,24 @@ TEST_F(VideoCliTest, StreamsAndChaptersFollowTheContainer) {
        0},
       {"plain.mp4", "out.gif", {"--no-audio"}, 0, "gif", 0},
       {"plain.mp4", "out.ogv", {"--audio-codec", "vorbis"}, 0, "theora,vorbis", 0},
+      {"late.ts", "out.ts", {}, 0, "h264,ac3", 0},
+      {"plain.mp4", "out.ts", {}, 0, "h264,aac", 0},
+      {"plain.mp4", "out.mts", {}, 0, "h264,aac", 0},
+      {"late.ts", "out.m2ts", {}, 0, "h264,ac3", 0},
+      {"plain.mp4", "out.m2ts", {}, 0, "h264,aac", 0},  // as private data, with a notice
+      {"chapters.mkv",
+       "out.m2ts",
+       {"--no-subtitles"},
+       2,
+       "the mpegts container cannot hold the input's pcm_s16le audio (stream 1): add "
+       "--audio-codec ac3 or --no-audio, or choose .mkv",
+       0},
+      {"chapters.mkv",
+       "out.ts",
+       {"--audio-codec", "mp2"},
+       2,
+       "the mpegts container cannot hold the input's subrip subtitles (stream 2)",
+       0},
   };
   for (const Case& c : cases) {
     std::remove(path(c.output).c_str());
@@ -813,7 +837,10 @@ TEST_F(VideoCliTest, StreamsAndChaptersFollowTheContainer) {
     std::string line, streams;
     int chapters = 0;
     while (std::getline(lines, line)) {
-      if (line.empty()) continue;
+      if (line.empty()) {
+        streams.clear();  // those were an MPEG-TS program's; all the streams follow
+        continue;
+      }
       if (std::isdigit(static_cast<unsigned char>(line[0]))) {
         ++chapters;
       } else {
