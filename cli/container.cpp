@@ -94,3 +94,5 @@ bool holdsOnlyAsPrivateData(const Container& container, AVCodecID codec) {
   const TransportCodec* known = transportCodec(codec);
   return known != nullptr && !known->inBluray;
 }
+
+bool isAvi(const Container& container) { return named(container, {"avi"}); }

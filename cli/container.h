@@ -27,3 +27,5 @@ AVCodecID ownAudioCodec(const Container& container);
 // Held, but as private data that players other than FFmpeg may not
 // recognise: some codecs in .m2ts.
 bool holdsOnlyAsPrivateData(const Container& container, AVCodecID codec);
+
+bool isAvi(const Container& container);

@@ -155,7 +155,8 @@ EncoderChoice chooseEncoder(const VideoOptions& options, const Container& contai
           requestedFormat(*codec, options.pixelFormat),
           chooseSpeed(*codec, options.encoderPreset),
           quiet,
-          options.threads};
+          options.threads,
+          isAvi(container)};
 }
 
 namespace {
@@ -192,6 +193,7 @@ int openWith(const EncoderChoice& choice, const MediaInput& input, bool globalHe
   encoder->framerate = frameRate(input);
   encoder->sample_aspect_ratio = av_guess_sample_aspect_ratio(format, stream, nullptr);
   encoder->thread_count = choice.threads;
+  if (choice.inDisplayOrder) encoder->max_b_frames = 0;
   describeColour(*encoder, decoder);
   // Interlaced stays interlaced: the woven frames are coded as fields where
   // the encoder can, so players still deinterlace them.

@@ -18,6 +18,10 @@ struct EncoderChoice {
   std::string speed;          // --encoder-preset; empty for the encoder's default
   bool quiet;                 // no log of the encoder's own
   int threads;                // at most; 0 for one a core
+  // No B-frames: AVI keeps no presentation times, and decoders would start
+  // the video as many frames late as B-frames delay it. (The encoders AVI
+  // holds take FFmpeg's setting for them.)
+  bool inDisplayOrder;
 };
 
 // Throws UsageError for an unknown encoder, one that is not for video, one the

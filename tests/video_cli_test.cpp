@@ -267,15 +267,16 @@ class VideoCliTest : public CommandFixture {
     return found;
   }
 
-  // The presentation times of the video frames, one a line.
-  std::string frameTimes(const std::string& file) {
-    mustRun(ffprobe, {"-v", "error", "-select_streams", "v:0", "-show_entries", "frame=pts_time",
+  // The presentation times of the video frames, one a line; `key` names
+  // FFmpeg's guess for files that store none.
+  std::string frameTimes(const std::string& file, const std::string& key = "pts_time") {
+    mustRun(ffprobe, {"-v", "error", "-select_streams", "v:0", "-show_entries", "frame=" + key,
                       "-of", "default=noprint_wrappers=1", file});
     std::istringstream lines(output());
     std::string line;
     std::string times;
     while (std::getline(lines, line)) {
-      if (line.rfind("pts_time=", 0) == 0) times += line + "\n";
+      if (line.rfind(key + "=", 0) == 0) times += line + "\n";
     }
     return times;
   }
@@ -742,6 +743,15 @@ TEST_F(VideoCliTest, EncoderDefaultsAndChoices) {
           << shown;
     }
   }
+}
+
+// AVI keeps no presentation times: video with B-frames would start as many
+// frames late as they delay it, so none are written there.
+TEST_F(VideoCliTest, AviVideoStartsOnTime) {
+  const std::string in = clips()["clean.mkv"];
+  ASSERT_EQ(denoise({in, path("out.avi")}), 0) << errors();
+  EXPECT_EQ(frameTimes(path("out.avi"), "best_effort_timestamp_time"),
+            frameTimes(in, "best_effort_timestamp_time"));
 }
 
 // Audio and subtitles are copied where the container holds them, re-encoded
