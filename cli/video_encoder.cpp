@@ -97,9 +97,10 @@ std::string chooseSpeed(const AVCodec& codec, const std::string& name) {
 }
 
 AVPixelFormat encoderFormat(const EncoderChoice& choice, const AVCodecContext& decoder) {
-  if (choice.lossless) return AV_PIX_FMT_BGR0;  // exactly the filter's frames
+  // Exactly the filter's frames, with the input's alpha where it has one.
+  if (choice.lossless) return holdsAlpha(decoder.pix_fmt) ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR0;
   if (choice.pixelFormat != AV_PIX_FMT_NONE) return choice.pixelFormat;
-  return eightBitFormatFor(*choice.codec, decoder);
+  return eightBitFormatFor(*choice.codec, decoder.pix_fmt, decoder.width, decoder.height);
 }
 
 // YUV written from RGB gets a stated matrix, BT.709, so players need not guess.

@@ -51,6 +51,23 @@ void tellInterlacing(const MediaInput& input) {
          "keeps the field order; deinterlace first (ffmpeg -vf bwdif) for progressive video");
 }
 
+// What the filter's frames keep of the input's alpha: all of it where the
+// output holds alpha (the filter leaves it as it is), else nothing.
+bool keepsAlpha(const MediaInput& input, const AVCodecContext& encoder) {
+  return holdsAlpha(input.decoder().pix_fmt) && holdsAlpha(encoder.pix_fmt);
+}
+
+void tellAlpha(const MediaInput& input, const AVCodecContext& encoder) {
+  if (!holdsAlpha(input.decoder().pix_fmt) || keepsAlpha(input, encoder)) return;
+  const AVPixelFormat alpha = alphaFormatOf(*encoder.codec);
+  const std::string fix = alpha != AV_PIX_FMT_NONE
+                              ? std::string("--pix-fmt ") + av_get_pix_fmt_name(alpha)
+                              : std::string("--codec png or ffv1");
+  notice("input '" + input.path() + "' has an alpha channel, which " +
+         (alpha != AV_PIX_FMT_NONE ? av_get_pix_fmt_name(encoder.pix_fmt) : encoder.codec->name) +
+         " cannot hold: the output is opaque (" + fix + " keeps it)");
+}
+
 // One frame on its way through the stages, with all it needs.
 struct FrameInFlight {
   std::int64_t index = 0;  // counted from the first taken
@@ -84,6 +101,7 @@ class VideoJob {
                 input_, range_),
         width_(input_.decoder().width),
         height_(input_.decoder().height),
+        keepAlpha_(keepsAlpha(input_, output_.encoder())),
         toFilter_(threads_),
         fromFilter_(threads_),
         progress_(std::in_place, options.progress && !options.quiet,
@@ -98,7 +116,9 @@ class VideoJob {
     }
     tellPrecision(input_, output_.encoder());
     tellInterlacing(input_);
+    tellAlpha(input_, output_.encoder());
     filter_.settings() = options.settings;
+    filter_.keepAlpha(keepAlpha_);
     for (std::size_t i = 0; i < (threads_ == 1 ? 1 : framesInFlight); ++i) addFrameInFlight();
     // All frames come from one allocator for one size, so they share a pitch.
     if (!filter_.start(width_, height_, frames_.front().source->linesize[0])) {
@@ -136,8 +156,9 @@ class VideoJob {
  private:
   void addFrameInFlight() {
     FrameInFlight& frame = frames_.emplace_back();
-    frame.source = newBgrxFrame(width_, height_);
-    frame.denoised = newBgrxFrame(width_, height_);
+    const AVPixelFormat format = keepAlpha_ ? bgraFormat : bgrxFormat;
+    frame.source = newPicture(format, width_, height_);
+    frame.denoised = newPicture(format, width_, height_);
     frame.encoded = newEncoderPicture(output_.encoder());
   }
 
@@ -228,6 +249,7 @@ class VideoJob {
   MediaOutput output_;
   int width_;
   int height_;
+  bool keepAlpha_;  // the filter's frames carry the input's alpha through
   AVRational encoderBase_ = output_.encoder().time_base;
   std::optional<QualityCheck> quality_;
   std::optional<Comparison> comparison_;

@@ -170,6 +170,11 @@ class Clips {
     add("one-key.ts",
         from(short4, {"-f", "lavfi", "-i", "sine=duration=0.4", "-c:v", "libx264", "-c:a", "aac"}));
     add("prores.mov", from(short4, {"-c:v", "prores_ks", "-pix_fmt", "yuv422p10le"}));
+    // Transparent at the left edge, opaque at the right.
+    const std::string fade = "format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='2*X'," + noise;
+    add("alpha.mov", from(short4, {"-vf", fade, "-c:v", "png"}));
+    add("alpha-prores.mov",
+        from(short4, {"-vf", fade, "-c:v", "prores_ks", "-pix_fmt", "yuva444p10le"}));
     // MPEG-TS as broadcast records it: hours in, AC-3 audio.
     add("late.ts", from(short4, {"-f", "lavfi", "-i", "sine=duration=0.4:sample_rate=48000", "-c:v",
                                  "libx264", "-c:a", "ac3", "-output_ts_offset", "36000"}));
@@ -860,6 +865,72 @@ TEST_F(VideoCliTest, StreamsAndChaptersFollowTheContainer) {
     EXPECT_EQ(streams, c.streams) << shown;
     EXPECT_EQ(chapters, c.chapters) << shown;
   }
+}
+
+// Where the output's pixel format holds alpha, the input's passes the filter
+// unchanged; where it cannot, a notice says what would keep it.
+TEST_F(VideoCliTest, AlphaKeptWhereTheOutputHoldsIt) {
+  struct Case {
+    std::string input;
+    std::string output;
+    std::vector<std::string> options;
+    std::string pixelFormat;
+    int alphaError;      // the most an alpha value differs from the input's; -1: opaque
+    std::string notice;  // empty: none about alpha
+  };
+  const Case cases[] = {
+      {"alpha.mov", "out.mov", {"--codec", "png"}, "rgba", 0, ""},
+      {"alpha.mov", "out.mkv", {"--lossless"}, "bgra", 0, ""},
+      {"alpha.mov", "out.mkv", {"--codec", "ffv1"}, "bgra", 0, ""},
+      // ProRes codes alpha with a loss of its own.
+      {"alpha-prores.mov", "out.mov", {"--codec", "prores_ks"}, "yuva444p12le", 2, ""},
+      {"alpha.mov",
+       "out.mp4",
+       {},
+       "yuv420p",
+       -1,
+       "input '" + clips()["alpha.mov"] +
+           "' has an alpha channel, which libx264 cannot hold: the output is opaque (--codec "
+           "png or ffv1 keeps it)"},
+      {"alpha-prores.mov",
+       "out.mov",
+       {"--codec", "prores_ks", "--pix-fmt", "yuv444p10le"},
+       "yuv444p12le",
+       -1,
+       "which yuv444p10le cannot hold: the output is opaque (--pix-fmt yuva444p10le keeps it)"},
+  };
+  // The alpha of each frame, 8 bits a pixel.
+  const auto alphaOf = [this](const std::string& file) {
+    mustRun(ffmpeg, ffmpegArguments({"-i", file, "-vf", "alphaextract", "-f", "rawvideo",
+                                     "-pix_fmt", "gray", path("alpha.raw")}));
+    return readFile(path("alpha.raw"));
+  };
+  for (const Case& c : cases) {
+    const std::string in = clips()[c.input];
+    std::vector<std::string> arguments = {in, path(c.output), "--overwrite"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const std::string shown = commandLine("tavik-denoise", arguments);
+    ASSERT_EQ(denoise(arguments), 0) << shown << "\n" << errors();
+    EXPECT_EQ(errors().find(c.notice.empty() ? "alpha channel" : c.notice) != std::string::npos,
+              !c.notice.empty())
+        << shown << "\n"
+        << errors();
+    EXPECT_EQ(probeVideo(path(c.output), {"pix_fmt"}), "pix_fmt=" + c.pixelFormat + "\n") << shown;
+    if (c.alphaError < 0) continue;
+    const std::string expected = alphaOf(in);
+    const std::string written = alphaOf(path(c.output));
+    ASSERT_EQ(written.size(), expected.size()) << shown;
+    int most = 0;
+    for (std::size_t i = 0; i < written.size(); ++i) {
+      most = std::max(most, std::abs(static_cast<std::uint8_t>(written[i]) -
+                                     static_cast<std::uint8_t>(expected[i])));
+    }
+    EXPECT_LE(most, c.alphaError) << shown;
+  }
+  // The colours are the filter's, as for opaque frames.
+  const std::string colours = framesOf(clips()["alpha.mov"]);
+  ASSERT_EQ(denoise({clips()["alpha.mov"], path("exact.mkv"), "--lossless"}), 0) << errors();
+  EXPECT_TRUE(colourBytes(framesOf(path("exact.mkv"))) == colourBytes(rawDenoised(colours, {})));
 }
 
 // The output starts at 0 however late the input does, every stream moved by
