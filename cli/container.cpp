@@ -95,4 +95,12 @@ bool holdsOnlyAsPrivateData(const Container& container, AVCodecID codec) {
   return known != nullptr && !known->inBluray;
 }
 
+bool holdsAttachments(const Container& container) { return named(container, {"matroska"}); }
+
+CoverArt coverArtIn(const Container& container) {
+  if (named(container, {"mp4", "ipod", "f4v"})) return CoverArt::pictureStream;
+  if (holdsAttachments(container)) return CoverArt::attachment;
+  return CoverArt::none;
+}
+
 bool isAvi(const Container& container) { return named(container, {"avi"}); }

@@ -1,6 +1,6 @@
-// The container that OUTPUT's extension names, and what it can hold.
-// FFmpeg's muxers answer for most codecs; for MPEG-TS, which cannot be
-// asked, a table of the streams it gives a type of their own says.
+// The container that OUTPUT's extension names, and what it can hold: codecs
+// and cover art. FFmpeg's muxers answer for most codecs; for MPEG-TS, which
+// cannot be asked, a table of the streams it gives a type of their own says.
 #pragma once
 
 #include <string>
@@ -27,5 +27,13 @@ AVCodecID ownAudioCodec(const Container& container);
 // Held, but as private data that players other than FFmpeg may not
 // recognise: some codecs in .m2ts.
 bool holdsOnlyAsPrivateData(const Container& container, AVCodecID codec);
+
+// Attachments (the subtitles' fonts): Matroska holds them.
+bool holdsAttachments(const Container& container);
+
+// How it holds cover art (a picture attached to the file): as an attached
+// picture stream, as an attachment, or not at all.
+enum class CoverArt { none, pictureStream, attachment };
+CoverArt coverArtIn(const Container& container);
 
 bool isAvi(const Container& container);

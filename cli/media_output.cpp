@@ -29,6 +29,21 @@ void copySideData(const AVStream& from, AVStream& to) {
   }
 }
 
+// Matroska names each attachment and gives its type.
+void describeAttachment(const AVStream& from, AVStream& to) {
+  const AVCodecID codec = from.codecpar->codec_id;
+  const AVCodecDescriptor* descriptor = avcodec_descriptor_get(codec);
+  const char* type = descriptor != nullptr && descriptor->mime_types != nullptr
+                         ? descriptor->mime_types[0]
+                         : "application/octet-stream";
+  const std::string name =
+      std::string("cover.") + (codec == AV_CODEC_ID_MJPEG ? "jpg" : avcodec_get_name(codec));
+  if (av_dict_set(&to.metadata, "filename", name.c_str(), AV_DICT_DONT_OVERWRITE) < 0 ||
+      av_dict_set(&to.metadata, "mimetype", type, AV_DICT_DONT_OVERWRITE) < 0) {
+    throw std::bad_alloc();
+  }
+}
+
 }  // namespace
 
 void carryHdrSideData(const AVFrame& decoded, AVFrame& picture) {
@@ -90,6 +105,13 @@ void MediaOutput::start(const AVFrame* first) {
   if (code < 0 && failure_.empty()) refused(code);
   if (code < 0) writeFailed(code);
   started_ = true;
+  // The muxer keeps a cover's one packet aside until the end: it is not interleaved.
+  for (auto& [index, picture] : covers_) {
+    picture->stream_index = index;
+    const int written = av_write_frame(format_.get(), picture.get());
+    if (written < 0) writeFailed(written);
+  }
+  covers_.clear();
   for (auto& [packet, base] : waiting_) {
     av_packet_rescale_ts(packet.get(), base, format_->streams[packet->stream_index]->time_base);
     mux(*packet);
@@ -111,6 +133,33 @@ void MediaOutput::addVideoStream(const MediaInput& input) {
   copySideData(from, *videoStream_);
 }
 
+// As an attachment (Matroska), or as a stream of one picture written after the header.
+void MediaOutput::addCover(const AVStream& from, AVStream& to) {
+  av_dict_copy(&to.metadata, from.metadata, 0);
+  if (coverArtIn(container_) == CoverArt::attachment) {
+    to.codecpar->codec_type = AVMEDIA_TYPE_ATTACHMENT;
+    to.codecpar->codec_id = from.codecpar->codec_id;
+    const int size = from.attached_pic.size;
+    to.codecpar->extradata =
+        static_cast<std::uint8_t*>(av_mallocz(size + AV_INPUT_BUFFER_PADDING_SIZE));
+    if (to.codecpar->extradata == nullptr) throw std::bad_alloc();
+    std::memcpy(to.codecpar->extradata, from.attached_pic.data, size);
+    to.codecpar->extradata_size = size;
+    describeAttachment(from, to);
+    return;
+  }
+  const int code = avcodec_parameters_copy(to.codecpar, from.codecpar);
+  if (code < 0) writeFailed(code);
+  to.codecpar->codec_tag = 0;
+  to.time_base = from.time_base;
+  to.disposition = from.disposition;
+  PacketPtr picture = newPacket();
+  if (av_packet_ref(picture.get(), &from.attached_pic) < 0) throw std::bad_alloc();
+  picture->pts = picture->dts = 0;
+  picture->pos = -1;
+  covers_.push_back({to.index, std::move(picture)});
+}
+
 void MediaOutput::addOtherStreams(const MediaInput& input, const StreamChoices& choices) {
   const AVFormatContext& in = input.format();
   copiedIndex_.assign(in.nb_streams, -1);
@@ -124,6 +173,10 @@ void MediaOutput::addOtherStreams(const MediaInput& input, const StreamChoices& 
     if (plan.carry == StreamPlan::leave) continue;
     AVStream* to = avformat_new_stream(format_.get(), nullptr);
     if (to == nullptr) throw std::bad_alloc();
+    if (plan.carry == StreamPlan::cover) {
+      addCover(from, *to);  // its packet read from the input is not copied
+      continue;
+    }
     int code = 0;
     if (plan.carry == StreamPlan::encode) {
       audioEncoders_[i] =

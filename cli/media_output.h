@@ -1,7 +1,7 @@
 // The output video file: the denoised video encoded, the input's audio and
-// subtitle streams copied or re-encoded as planned, chapters, stream metadata
-// and side data (rotation among them) kept. Written through an OutputFile, so it appears
-// under its name only when finish() succeeds.
+// subtitle streams copied or re-encoded as planned, cover art, chapters,
+// stream metadata and side data (rotation among them) kept. Written through
+// an OutputFile, so it appears under its name only when finish() succeeds.
 #pragma once
 
 #include <memory>
@@ -46,6 +46,7 @@ class MediaOutput {
   void queue(AVPacket& packet, const AVStream& to, AVRational base);
   AVRational encoderBase(int index) const;
   void addVideoStream(const MediaInput& input);
+  void addCover(const AVStream& from, AVStream& to);
   void drainEncoder();
   void mux(AVPacket& packet);
   [[noreturn]] void refused(int code) const;
@@ -67,6 +68,7 @@ class MediaOutput {
   PacketPtr encoded_;
   bool started_ = false;                                   // the header is written
   std::vector<std::pair<PacketPtr, AVRational>> waiting_;  // before the header, in their time base
+  std::vector<std::pair<int, PacketPtr>> covers_;  // output stream, picture: after the header
   std::int64_t framesWritten_ = 0;
   std::int64_t videoPackets_ = 0;  // for reading the file back
   int threads_;                    // for reading the file back

@@ -47,6 +47,19 @@ StreamPlan planAudio(const AVStream& stream, const StreamChoices& choices,
                    streamText(stream, "audio") + suggested);
 }
 
+// Cover art comes as a video stream of one picture.
+StreamPlan planCover(const AVStream& stream, const Container& container) {
+  if (stream.attached_pic.size == 0) return {StreamPlan::leave, nullptr};
+  const CoverArt place = coverArtIn(container);
+  if (place == CoverArt::attachment ||
+      (place == CoverArt::pictureStream && holds(container, stream.codecpar->codec_id))) {
+    return {StreamPlan::cover, nullptr};
+  }
+  notice("the " + std::string(container.name()) + " container cannot hold " +
+         streamText(stream, "cover art") + ": it is left out (.mkv and .mp4 keep it)");
+  return {StreamPlan::leave, nullptr};
+}
+
 }  // namespace
 
 // FFmpeg reads back what it writes as private data; other players may not.
@@ -86,9 +99,14 @@ StreamPlan planStream(const AVStream& stream, const StreamChoices& choices,
                        streamText(stream, "subtitles") + ": add --no-subtitles, or choose .mkv");
     case AVMEDIA_TYPE_ATTACHMENT:
       // Fonts for the subtitles, mostly: Matroska is the container that holds them.
-      if (std::string(container.name()) == "matroska") return {StreamPlan::copy, nullptr};
+      if (holdsAttachments(container)) return {StreamPlan::copy, nullptr};
       notice("the " + std::string(container.name()) + " container cannot hold attachments: " +
              streamText(stream, "attachment") + " is left out (.mkv keeps it)");
+      return {StreamPlan::leave, nullptr};
+    case AVMEDIA_TYPE_VIDEO:
+      if ((stream.disposition & AV_DISPOSITION_ATTACHED_PIC) != 0) {
+        return planCover(stream, container);
+      }
       return {StreamPlan::leave, nullptr};
     default:
       return {StreamPlan::leave, nullptr};

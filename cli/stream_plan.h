@@ -1,7 +1,8 @@
 // What becomes of the input's streams other than the main video: audio and
 // subtitles copied packet for packet where the container holds them, audio
 // re-encoded where asked (or, for WebM, where it must be), attachments (the
-// subtitles' fonts) copied into Matroska, the rest left out.
+// subtitles' fonts) copied into Matroska, cover art kept where the container
+// has a place for it, the rest left out.
 #pragma once
 
 #include <string>
@@ -11,7 +12,8 @@
 #include "cli/options.h"
 
 struct StreamPlan {
-  enum Carry { leave, copy, encode } carry;
+  // `cover`: the picture attached to the file, as the container holds one.
+  enum Carry { leave, copy, encode, cover } carry;
   const AVCodec* encoder;  // for `encode`
 };
 

@@ -175,6 +175,16 @@ class Clips {
     add("alpha.mov", from(short4, {"-vf", fade, "-c:v", "png"}));
     add("alpha-prores.mov",
         from(short4, {"-vf", fade, "-c:v", "prores_ks", "-pix_fmt", "yuva444p10le"}));
+    add("cover.jpg", {"-f", "lavfi", "-i", "testsrc2=size=64x64", "-frames:v", "1"});
+    add("cover.png", {"-f", "lavfi", "-i", "testsrc2=size=64x64", "-frames:v", "1"});
+    recipes_["cover.mp4"] = [this](const std::string& file) {
+      return make({"-i", clip("plain.mp4"), "-i", clip("cover.jpg"), "-map", "0", "-map", "1", "-c",
+                   "copy", "-disposition:v:1", "attached_pic", file});
+    };
+    recipes_["cover.mkv"] = [this](const std::string& file) {
+      return make({"-i", clip("plain.mp4"), "-c", "copy", "-attach", clip("cover.png"),
+                   "-metadata:s:t", "mimetype=image/png", file});
+    };
     // MPEG-TS as broadcast records it: hours in, AC-3 audio.
     add("late.ts", from(short4, {"-f", "lavfi", "-i", "sine=duration=0.4:sample_rate=48000", "-c:v",
                                  "libx264", "-c:a", "ac3", "-output_ts_offset", "36000"}));
@@ -864,6 +874,43 @@ TEST_F(VideoCliTest, StreamsAndChaptersFollowTheContainer) {
     }
     EXPECT_EQ(streams, c.streams) << shown;
     EXPECT_EQ(chapters, c.chapters) << shown;
+  }
+}
+
+// Cover art is kept byte for byte where the container has a place for it
+// (Matroska an attachment, MP4 its picture), and said to be left out elsewhere.
+TEST_F(VideoCliTest, CoverArtKeptWhereTheContainerHasAPlace) {
+  struct Case {
+    std::string input;
+    std::string output;
+    std::string notice;  // empty: kept
+  };
+  const Case cases[] = {
+      {"cover.mp4", "out.mkv", ""},
+      {"cover.mp4", "out.mp4", ""},
+      {"cover.mkv", "out.mkv", ""},
+      {"cover.mkv", "out.mp4", ""},
+      {"cover.mp4", "out.mov",
+       "the mov container cannot hold the input's mjpeg cover art (stream 2)"},
+      {"cover.mkv", "out.webm",
+       "the webm container cannot hold the input's png cover art (stream 2)"},
+  };
+  for (const Case& c : cases) {
+    const std::string in = clips()[c.input];
+    const std::string out = path(c.output);
+    const std::string shown = commandLine("tavik-denoise", {in, out});
+    std::remove(out.c_str());
+    ASSERT_EQ(denoise({in, out}), 0) << shown << "\n" << errors();
+    EXPECT_EQ(errors().find(c.notice.empty() ? "note:" : c.notice) != std::string::npos,
+              !c.notice.empty())
+        << shown << "\n"
+        << errors();
+    mustRun(ffprobe, {"-v", "error", "-select_streams", "v", "-show_entries",
+                      "stream_disposition=attached_pic", "-of", "csv=p=0", out});
+    EXPECT_EQ(output(), c.notice.empty() ? "0\n1\n" : "0\n") << shown;
+    if (c.notice.empty()) {
+      EXPECT_EQ(packetChecksums(out, "0:v:1"), packetChecksums(in, "0:v:1")) << shown;
+    }
   }
 }
 
