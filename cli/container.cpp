@@ -95,6 +95,10 @@ bool holdsOnlyAsPrivateData(const Container& container, AVCodecID codec) {
   return known != nullptr && !known->inBluray;
 }
 
+bool keepsRotation(const Container& container) {
+  return named(container, {"mov", "mp4", "3gp", "3g2", "ipod", "ismv", "psp", "f4v"});
+}
+
 bool holdsAttachments(const Container& container) { return named(container, {"matroska"}); }
 
 CoverArt coverArtIn(const Container& container) {

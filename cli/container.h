@@ -1,6 +1,7 @@
-// The container that OUTPUT's extension names, and what it can hold: codecs
-// and cover art. FFmpeg's muxers answer for most codecs; for MPEG-TS, which
-// cannot be asked, a table of the streams it gives a type of their own says.
+// The container that OUTPUT's extension names, and what it can hold: codecs,
+// the display matrix, cover art. FFmpeg's muxers answer for most codecs; for
+// MPEG-TS, which cannot be asked, a table of the streams it gives a type of
+// their own says.
 #pragma once
 
 #include <string>
@@ -27,6 +28,10 @@ AVCodecID ownAudioCodec(const Container& container);
 // Held, but as private data that players other than FFmpeg may not
 // recognise: some codecs in .m2ts.
 bool holdsOnlyAsPrivateData(const Container& container, AVCodecID codec);
+
+// Whether it stores a stream's display matrix (rotation), as MP4 and
+// QuickTime do; FFmpeg 5.1's Matroska, WebM, AVI and MPEG-TS muxers do not.
+bool keepsRotation(const Container& container);
 
 // Attachments (the subtitles' fonts): Matroska holds them.
 bool holdsAttachments(const Container& container);

@@ -20,9 +20,11 @@ constexpr std::pair<AVFrameSideDataType, AVPacketSideDataType> hdrSideData[] = {
     {AV_FRAME_DATA_CONTENT_LIGHT_LEVEL, AV_PKT_DATA_CONTENT_LIGHT_LEVEL},
 };
 
-void copySideData(const AVStream& from, AVStream& to) {
+// All of it, but the display matrix of frames turned already.
+void copySideData(const AVStream& from, AVStream& to, bool turned) {
   for (int i = 0; i < from.nb_side_data; ++i) {
     const AVPacketSideData& item = from.side_data[i];
+    if (turned && item.type == AV_PKT_DATA_DISPLAYMATRIX) continue;
     std::uint8_t* copy = av_stream_new_side_data(&to, item.type, item.size);
     if (copy == nullptr) throw std::bad_alloc();
     std::memcpy(copy, item.data, item.size);
@@ -61,7 +63,7 @@ void carryHdrSideData(const AVFrame& decoded, AVFrame& picture) {
 
 MediaOutput::MediaOutput(const std::string& path, bool overwrite, const Container& container,
                          const EncoderChoice& encoder, const StreamChoices& choices,
-                         const MediaInput& input, const TimeRange& range)
+                         const MediaInput& input, const TimeRange& range, const Orientation& turned)
     : file_(path, overwrite),
       container_(container),
       encoded_(newPacket()),
@@ -83,8 +85,9 @@ MediaOutput::MediaOutput(const std::string& path, bool overwrite, const Containe
   format_->flags |= AVFMT_FLAG_CUSTOM_IO;
   av_dict_copy(&format_->metadata, input.format().metadata, 0);
 
-  encoder_ = openEncoder(encoder, input, (container.format->flags & AVFMT_GLOBALHEADER) != 0);
-  addVideoStream(input);
+  const bool globalHeader = (container.format->flags & AVFMT_GLOBALHEADER) != 0;
+  encoder_ = openEncoder(encoder, input, {globalHeader, turned.sideways()});
+  addVideoStream(input, !turned.upright());
   addOtherStreams(input, choices);
   addChapters(input, range);
 }
@@ -119,7 +122,7 @@ void MediaOutput::start(const AVFrame* first) {
   waiting_.clear();
 }
 
-void MediaOutput::addVideoStream(const MediaInput& input) {
+void MediaOutput::addVideoStream(const MediaInput& input, bool turned) {
   const AVStream& from = input.videoStream();
   videoStream_ = avformat_new_stream(format_.get(), nullptr);
   if (videoStream_ == nullptr) throw std::bad_alloc();
@@ -130,7 +133,7 @@ void MediaOutput::addVideoStream(const MediaInput& input) {
   videoStream_->sample_aspect_ratio = encoder_->sample_aspect_ratio;
   videoStream_->disposition = from.disposition;
   av_dict_copy(&videoStream_->metadata, from.metadata, 0);
-  copySideData(from, *videoStream_);
+  copySideData(from, *videoStream_, turned);
 }
 
 // As an attachment (Matroska), or as a stream of one picture written after the header.

@@ -13,6 +13,7 @@
 #include "cli/av_handles.h"
 #include "cli/container.h"
 #include "cli/media_input.h"
+#include "cli/orientation.h"
 #include "cli/output_file.h"
 #include "cli/stream_plan.h"
 #include "cli/time_range.h"
@@ -20,10 +21,12 @@
 
 class MediaOutput {
  public:
-  // Throws IoError when the file or the container cannot be written.
+  // Throws IoError when the file or the container cannot be written. The
+  // pictures come turned as `turned` says, and lose the input's display
+  // matrix, unless it is upright.
   MediaOutput(const std::string& path, bool overwrite, const Container& container,
               const EncoderChoice& encoder, const StreamChoices& choices, const MediaInput& input,
-              const TimeRange& range);
+              const TimeRange& range, const Orientation& turned);
 
   const AVCodecContext& encoder() const { return *encoder_; }
   const std::string& path() const { return file_.path(); }
@@ -45,7 +48,7 @@ class MediaOutput {
   void addChapters(const MediaInput& input, const TimeRange& range);
   void queue(AVPacket& packet, const AVStream& to, AVRational base);
   AVRational encoderBase(int index) const;
-  void addVideoStream(const MediaInput& input);
+  void addVideoStream(const MediaInput& input, bool turned);
   void addCover(const AVStream& from, AVStream& to);
   void drainEncoder();
   void mux(AVPacket& packet);

@@ -96,11 +96,12 @@ std::string chooseSpeed(const AVCodec& codec, const std::string& name) {
   throw UsageError("--encoder-preset '" + name + "' is not one of " + encoder + "'s: " + known);
 }
 
-AVPixelFormat encoderFormat(const EncoderChoice& choice, const AVCodecContext& decoder) {
+AVPixelFormat encoderFormat(const EncoderChoice& choice, const AVCodecContext& decoder, int width,
+                            int height) {
   // Exactly the filter's frames, with the input's alpha where it has one.
   if (choice.lossless) return holdsAlpha(decoder.pix_fmt) ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR0;
   if (choice.pixelFormat != AV_PIX_FMT_NONE) return choice.pixelFormat;
-  return eightBitFormatFor(*choice.codec, decoder.pix_fmt, decoder.width, decoder.height);
+  return eightBitFormatFor(*choice.codec, decoder.pix_fmt, width, height);
 }
 
 // YUV written from RGB gets a stated matrix, BT.709, so players need not guess.
@@ -179,20 +180,34 @@ AVRational frameRate(const MediaInput& input) {
                              const_cast<AVStream*>(&input.videoStream()), nullptr);
 }
 
-// The encoder set up and opened with this time base; FFmpeg's error code.
-int openWith(const EncoderChoice& choice, const MediaInput& input, bool globalHeader,
-             AVPixelFormat pixelFormat, AVRational timeBase, CodecContextPtr& encoder) {
-  const AVCodecContext& decoder = input.decoder();
+struct SetUp {
+  const EncoderChoice& choice;
+  const MediaInput& input;
+  const EncodedPictures& pictures;
+  AVPixelFormat pixelFormat;
+  AVRational timeBase;
+};
+
+// The input's size, or turned a quarter; its pixels' aspect with it.
+void setGeometry(AVCodecContext& encoder, const MediaInput& input, bool sideways) {
   // FFmpeg's guessing functions take non-const pointers but only read.
   auto* format = const_cast<AVFormatContext*>(&input.format());
   auto* stream = const_cast<AVStream*>(&input.videoStream());
+  const AVRational aspect = av_guess_sample_aspect_ratio(format, stream, nullptr);
+  encoder.width = sideways ? input.decoder().height : input.decoder().width;
+  encoder.height = sideways ? input.decoder().width : input.decoder().height;
+  encoder.sample_aspect_ratio = sideways && aspect.num != 0 ? av_inv_q(aspect) : aspect;
+}
+
+// The encoder set up and opened; FFmpeg's error code.
+int openWith(const SetUp& setUp, CodecContextPtr& encoder) {
+  const EncoderChoice& choice = setUp.choice;
+  const AVCodecContext& decoder = setUp.input.decoder();
   encoder = newCodecContext(*choice.codec);
-  encoder->width = decoder.width;
-  encoder->height = decoder.height;
-  encoder->pix_fmt = pixelFormat;
-  encoder->time_base = timeBase;
-  encoder->framerate = frameRate(input);
-  encoder->sample_aspect_ratio = av_guess_sample_aspect_ratio(format, stream, nullptr);
+  setGeometry(*encoder, setUp.input, setUp.pictures.sideways);
+  encoder->pix_fmt = setUp.pixelFormat;
+  encoder->time_base = setUp.timeBase;
+  encoder->framerate = frameRate(setUp.input);
   encoder->thread_count = choice.threads;
   if (choice.inDisplayOrder) encoder->max_b_frames = 0;
   describeColour(*encoder, decoder);
@@ -202,7 +217,7 @@ int openWith(const EncoderChoice& choice, const MediaInput& input, bool globalHe
   if (isInterlaced(decoder.field_order)) {
     encoder->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
   }
-  if (globalHeader) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  if (setUp.pictures.globalHeader) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   int code = 0;
   if (choice.crf) code = av_opt_set_double(encoder->priv_data, "crf", *choice.crf, 0);
   if (code >= 0 && !choice.speed.empty()) {
@@ -232,19 +247,22 @@ int openWith(const EncoderChoice& choice, const MediaInput& input, bool globalHe
 }  // namespace
 
 CodecContextPtr openEncoder(const EncoderChoice& choice, const MediaInput& input,
-                            bool globalHeader) {
+                            const EncodedPictures& pictures) {
   CodecContextPtr encoder;
   // Frames keep their own timestamps where the encoder takes the input's
   // time base; MPEG-1/2 and others take only one frame's duration. Theora
   // takes its frame rate from the time base, and Ogg counts its frames by it.
-  const AVPixelFormat format = encoderFormat(choice, input.decoder());
+  const AVCodecContext& decoder = input.decoder();
+  const AVPixelFormat format = pictures.sideways
+                                   ? encoderFormat(choice, decoder, decoder.height, decoder.width)
+                                   : encoderFormat(choice, decoder, decoder.width, decoder.height);
   const AVRational rate = frameRate(input);
   const bool rateKnown = rate.num > 0 && rate.den > 0;
   const bool byFrame = rateKnown && choice.codec->id == AV_CODEC_ID_THEORA;
   const AVRational base = byFrame ? av_inv_q(rate) : input.videoStream().time_base;
-  int code = openWith(choice, input, globalHeader, format, base, encoder);
+  int code = openWith({choice, input, pictures, format, base}, encoder);
   if (code == AVERROR(EINVAL) && rateKnown && !byFrame) {
-    code = openWith(choice, input, globalHeader, format, av_inv_q(rate), encoder);
+    code = openWith({choice, input, pictures, format, av_inv_q(rate)}, encoder);
   }
   if (code < 0 && oddForChroma(encoder->pix_fmt, encoder->width, encoder->height)) {
     throw UsageError(std::string(av_get_pix_fmt_name(encoder->pix_fmt)) + " cannot hold " +

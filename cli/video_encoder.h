@@ -24,6 +24,13 @@ struct EncoderChoice {
   bool inDisplayOrder;
 };
 
+// What the encoder is given besides the input: the container's needs and
+// which way the frames are turned.
+struct EncodedPictures {
+  bool globalHeader;  // the container keeps the codec's headers itself
+  bool sideways;      // the input's frames turned a quarter: width and height swap
+};
+
 // Throws UsageError for an unknown encoder, one that is not for video, one the
 // container cannot hold, or a --crf or --pix-fmt that the encoder cannot take.
 EncoderChoice chooseEncoder(const VideoOptions& options, const Container& container, bool quiet);
@@ -34,7 +41,7 @@ EncoderChoice chooseEncoder(const VideoOptions& options, const Container& contai
 // where the encoder takes it.
 // Throws IoError when the encoder refuses.
 CodecContextPtr openEncoder(const EncoderChoice& choice, const MediaInput& input,
-                            bool globalHeader);
+                            const EncodedPictures& pictures);
 
 // A picture in the encoder's format, with its colour description.
 FramePtr newEncoderPicture(const AVCodecContext& encoder);

@@ -16,6 +16,7 @@
 #include "cli/media_input.h"
 #include "cli/media_output.h"
 #include "cli/notices.h"
+#include "cli/orientation.h"
 #include "cli/pixel_format.h"
 #include "cli/progress_line.h"
 #include "cli/quality_check.h"
@@ -68,6 +69,26 @@ void tellAlpha(const MediaInput& input, const AVCodecContext& encoder) {
          " cannot hold: the output is opaque (" + fix + " keeps it)");
 }
 
+// The turn players give the video, applied to the frames on --apply-rotation.
+// Throws IoError for one that is not made of quarter turns.
+Orientation chooseTurn(const VideoOptions& options, const MediaInput& input) {
+  if (!options.applyRotation) return Orientation{};
+  const DisplayTurn turn = displayTurnOf(input.videoStream());
+  if (turn.exact) return *turn.exact;
+  throw IoError("--apply-rotation turns by quarter turns and mirrorings only, and input '" +
+                input.path() + "' is shown " + turn.text +
+                ": leave it out, and choose .mp4 or .mov to keep the rotation");
+}
+
+void tellRotation(const MediaInput& input, const Container& container, bool applied) {
+  const DisplayTurn turn = displayTurnOf(input.videoStream());
+  if (turn.text.empty() || applied || keepsRotation(container)) return;
+  notice("input '" + input.path() + "' is shown " + turn.text + ", which the " + container.name() +
+         " container cannot store, so the output plays as decoded: " +
+         (turn.exact ? "add --apply-rotation to turn the frames themselves, or " : "") +
+         "choose .mp4 or .mov");
+}
+
 // One frame on its way through the stages, with all it needs.
 struct FrameInFlight {
   std::int64_t index = 0;  // counted from the first taken
@@ -78,6 +99,7 @@ struct FrameInFlight {
   HeldPackets others;               // read with it, written before it
   FramePtr source;                  // as the filter sees it
   FramePtr denoised;
+  FramePtr turned;   // as players show it, with --apply-rotation
   FramePtr encoded;  // in the encoder's format
 };
 
@@ -97,8 +119,9 @@ class VideoJob {
         choice_(chooseEncoder(options.video, container_, options.quiet)),
         input_(options.input, "input", "", threads_),
         range_(options.video, fileStart(input_), input_.videoStream().avg_frame_rate),
+        turn_(chooseTurn(options.video, input_)),
         output_(options.output, options.overwrite, container_, choice_, options.video.streams,
-                input_, range_),
+                input_, range_, turn_),
         width_(input_.decoder().width),
         height_(input_.decoder().height),
         keepAlpha_(keepsAlpha(input_, output_.encoder())),
@@ -117,6 +140,7 @@ class VideoJob {
     tellPrecision(input_, output_.encoder());
     tellInterlacing(input_);
     tellAlpha(input_, output_.encoder());
+    tellRotation(input_, container_, !turn_.upright());
     filter_.settings() = options.settings;
     filter_.keepAlpha(keepAlpha_);
     for (std::size_t i = 0; i < (threads_ == 1 ? 1 : framesInFlight); ++i) addFrameInFlight();
@@ -159,6 +183,9 @@ class VideoJob {
     const AVPixelFormat format = keepAlpha_ ? bgraFormat : bgrxFormat;
     frame.source = newPicture(format, width_, height_);
     frame.denoised = newPicture(format, width_, height_);
+    if (!turn_.upright()) {
+      frame.turned = newPicture(format, output_.encoder().width, output_.encoder().height);
+    }
     frame.encoded = newEncoderPicture(output_.encoder());
   }
 
@@ -199,7 +226,8 @@ class VideoJob {
     if (comparison_) comparison_->offer(frame.index, before, after);
     // The encoder may still hold this picture from a frame before.
     if (av_frame_make_writable(frame.encoded.get()) < 0) throw std::bad_alloc();
-    fromFilter_.convert(*frame.denoised, *frame.encoded);
+    if (frame.turned) turnFrame(after, turn_, bgrxView(*frame.turned));
+    fromFilter_.convert(frame.turned ? *frame.turned : *frame.denoised, *frame.encoded);
     carryHdrSideData(*frame.decoded, *frame.encoded);
     frame.encoded->pts = frame.pts;
   }
@@ -246,6 +274,7 @@ class VideoJob {
   EncoderChoice choice_;
   MediaInput input_;
   TimeRange range_;
+  Orientation turn_;  // applied to the frames after the filter
   MediaOutput output_;
   int width_;
   int height_;

@@ -193,7 +193,9 @@ class Clips {
     // Full HD 4:2:2 10-bit: in .mov, 10-bit H.264 of it is tagged AVC-Intra.
     add("prores1080.mov", {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25:duration=0.04",
                            "-c:v", "prores_ks", "-pix_fmt", "yuv422p10le"});
-    derive("rotated.mp4", "plain.mp4", rotated);
+    derive("rotated.mp4", "plain.mp4", [](std::string mp4) { return withMatrix(mp4, quarter); });
+    derive("mirrored.mp4", "plain.mp4", [](std::string mp4) { return withMatrix(mp4, mirror); });
+    derive("tilted.mp4", "plain.mp4", [](std::string mp4) { return withMatrix(mp4, tilt); });
     derive("unknown-codec.avi", "mpeg4.avi", [](std::string codec) {
       replaceAll(codec, "FMP4", "QQQQ");  // a codec nobody has
       return codec;
@@ -216,14 +218,25 @@ class Clips {
     }
   }
 
-  // The first track's matrix turned a quarter: FFmpeg 5.1 has no option for it.
-  static std::string rotated(std::string mp4) {
+  // Display matrices as MP4 stores them, a b u c d v x y w in fixed point.
+  static constexpr std::int32_t one = 0x10000;
+  static constexpr std::int32_t cos45 = 46341;
+  static constexpr std::int32_t quarter[9] = {0, one, 0, -one, 0, 0, 0, 0, 0x40000000};
+  static constexpr std::int32_t mirror[9] = {-one, 0, 0, 0, one, 0, 0, 0, 0x40000000};
+  static constexpr std::int32_t tilt[9] = {cos45, cos45, 0, -cos45, cos45, 0, 0, 0, 0x40000000};
+
+  // The first track's matrix replaced: FFmpeg 5.1 has no option for it.
+  static std::string withMatrix(std::string mp4, const std::int32_t (&matrix)[9]) {
     const std::string identity(
         "\0\1\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\1\0\0\0\0\0\0\0\0\0\0\0\0\0\0@\0\0\0", 36);
-    const std::string quarter(
-        "\0\0\0\0\0\1\0\0\0\0\0\0\xff\xff\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0@\0\0\0", 36);
-    const std::size_t matrix = mp4.find(identity, mp4.find("tkhd"));
-    if (matrix != std::string::npos) mp4.replace(matrix, identity.size(), quarter);
+    std::string bytes;
+    for (const std::int32_t value : matrix) {
+      for (int shift = 24; shift >= 0; shift -= 8) {
+        bytes += static_cast<char>((static_cast<std::uint32_t>(value) >> shift) & 0xFF);
+      }
+    }
+    const std::size_t at = mp4.find(identity, mp4.find("tkhd"));
+    if (at != std::string::npos) mp4.replace(at, identity.size(), bytes);
     return mp4;
   }
 
@@ -400,6 +413,12 @@ TEST_F(VideoCliTest, BadInputGetsOneLineAndLeavesNothing) {
        2,
        "the gif container refuses these streams"},
       {{clips()["noisy.mkv"], out, "--compare-frame", "3"}, 2, "needs --compare"},
+      {{clips()["tilted.mp4"], out, "--apply-rotation"},
+       1,
+       "--apply-rotation turns by quarter turns and mirrorings only, and input '" +
+           clips()["tilted.mp4"] +
+           "' is shown turned 45° clockwise: leave it out, and choose .mp4 or .mov to keep the "
+           "rotation"},
       {{clips()["noisy.mkv"], path("out.ts"), "--codec", "ffv1"},
        2,
        "the mpegts container cannot hold ffv1 video: try --codec libx264, or choose .mkv"},
@@ -978,6 +997,65 @@ TEST_F(VideoCliTest, AlphaKeptWhereTheOutputHoldsIt) {
   const std::string colours = framesOf(clips()["alpha.mov"]);
   ASSERT_EQ(denoise({clips()["alpha.mov"], path("exact.mkv"), "--lossless"}), 0) << errors();
   EXPECT_TRUE(colourBytes(framesOf(path("exact.mkv"))) == colourBytes(rawDenoised(colours, {})));
+}
+
+// The display matrix is kept where the container stores it, said to be lost
+// where it cannot, and applied to the frames on --apply-rotation: their
+// pixels are then those FFmpeg shows for the run without it.
+TEST_F(VideoCliTest, RotationStoredOrAppliedOrNoticed) {
+  struct Case {
+    std::string input;
+    std::string output;
+    std::vector<std::string> options;
+    std::string description;  // of the output's video, by ffprobe
+    std::string notice;       // empty: none
+  };
+  const std::string asDecoded = "width=128\nheight=96\nsample_aspect_ratio=4:3\n";
+  const std::string turned = "width=96\nheight=128\nsample_aspect_ratio=3:4\n";
+  const std::string lost =
+      "is shown turned 90° clockwise, which the matroska container cannot store, so the output "
+      "plays as decoded: add --apply-rotation to turn the frames themselves, or choose .mp4 or "
+      ".mov";
+  const Case cases[] = {
+      {"rotated.mp4", "out.mov", {}, asDecoded + "rotation=-90\n", ""},
+      {"rotated.mp4", "out.mkv", {}, asDecoded, lost},
+      {"rotated.mp4", "out.ts", {}, asDecoded, "which the mpegts container cannot store"},
+      {"mirrored.mp4", "out.avi", {}, asDecoded, "is shown mirrored left to right, which the avi"},
+      {"tilted.mp4",
+       "out.mkv",
+       {},
+       asDecoded,
+       "turned 45° clockwise, which the matroska container cannot store, so the output plays as "
+       "decoded: choose .mp4 or .mov"},
+      {"rotated.mp4", "out.mkv", {"--apply-rotation"}, turned, ""},
+      {"rotated.mp4", "out.mov", {"--apply-rotation"}, turned, ""},
+      {"mirrored.mp4", "out.mkv", {"--apply-rotation"}, asDecoded, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {clips()[c.input], path(c.output), "--overwrite"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const std::string shown = commandLine("tavik-denoise", arguments);
+    ASSERT_EQ(denoise(arguments), 0) << shown << "\n" << errors();
+    EXPECT_EQ(errors().find(c.notice.empty() ? "note:" : c.notice) != std::string::npos,
+              !c.notice.empty())
+        << shown << "\n"
+        << errors();
+    EXPECT_EQ(probeVideo(path(c.output), {"width", "height", "sample_aspect_ratio", "rotation"}),
+              c.description)
+        << shown;
+  }
+  // FFmpeg turns the frames of a file that keeps the matrix as it shows them.
+  for (const char* input : {"rotated.mp4", "mirrored.mp4"}) {
+    for (const bool apply : {false, true}) {
+      std::vector<std::string> arguments = {
+          clips()[input], path(apply ? "applied.mov" : "kept.mov"), "--codec", "png", "--quiet"};
+      if (apply) arguments.push_back("--apply-rotation");
+      ASSERT_EQ(denoise(arguments), 0) << errors();
+    }
+    EXPECT_TRUE(framesOf(path("applied.mov")) == framesOf(path("kept.mov"))) << input;
+    std::remove(path("applied.mov").c_str());
+    std::remove(path("kept.mov").c_str());
+  }
 }
 
 // The output starts at 0 however late the input does, every stream moved by
