@@ -92,6 +92,21 @@ bool holdsAlpha(AVPixelFormat format) {
   return (flags & AV_PIX_FMT_FLAG_ALPHA) != 0 && (flags & AV_PIX_FMT_FLAG_PAL) == 0;
 }
 
+bool allOpaque(const AVFrame& picture) {
+  const AVPixFmtDescriptor& d = describe(static_cast<AVPixelFormat>(picture.format));
+  const int alpha = d.nb_components - 1;  // the last, where there is one
+  const unsigned opaque = (1u << d.comp[alpha].depth) - 1;
+  std::vector<std::uint16_t> row(static_cast<std::size_t>(picture.width));
+  for (int y = 0; y < picture.height; ++y) {
+    av_read_image_line2(row.data(), const_cast<const std::uint8_t**>(picture.data),
+                        picture.linesize, &d, 0, y, alpha, picture.width, 0, sizeof row[0]);
+    if (std::any_of(row.begin(), row.end(), [&](std::uint16_t a) { return a != opaque; })) {
+      return false;
+    }
+  }
+  return true;
+}
+
 AVPixelFormat alphaFormatOf(const AVCodec& codec) {
   for (const AVPixelFormat* f = codec.pix_fmts; f != nullptr && *f != AV_PIX_FMT_NONE; ++f) {
     if (holdsAlpha(*f)) return *f;

@@ -22,6 +22,9 @@ AVPixelFormat requestedFormat(const AVCodec& codec, const std::string& name);
 // counted: palettes are made anew for the output, and opaque.
 bool holdsAlpha(AVPixelFormat format);
 
+// Whether every pixel of a picture whose format holds alpha is opaque.
+bool allOpaque(const AVFrame& picture);
+
 // The first of the encoder's formats that holds alpha; AV_PIX_FMT_NONE for none.
 AVPixelFormat alphaFormatOf(const AVCodec& codec);
 

@@ -58,15 +58,20 @@ bool keepsAlpha(const MediaInput& input, const AVCodecContext& encoder) {
   return holdsAlpha(input.decoder().pix_fmt) && holdsAlpha(encoder.pix_fmt);
 }
 
-void tellAlpha(const MediaInput& input, const AVCodecContext& encoder) {
-  if (!holdsAlpha(input.decoder().pix_fmt) || keepsAlpha(input, encoder)) return;
+// Said of the first frame, before any progress is shown: decoders such as
+// GIF's give every picture an alpha channel, mostly opaque.
+void tellAlpha(const MediaInput& input, const AVCodecContext& encoder, const AVFrame& first) {
+  if (keepsAlpha(input, encoder) || !holdsAlpha(static_cast<AVPixelFormat>(first.format)) ||
+      allOpaque(first)) {
+    return;
+  }
   const AVPixelFormat alpha = alphaFormatOf(*encoder.codec);
   const std::string fix = alpha != AV_PIX_FMT_NONE
                               ? std::string("--pix-fmt ") + av_get_pix_fmt_name(alpha)
-                              : std::string("--codec png or ffv1");
-  notice("input '" + input.path() + "' has an alpha channel, which " +
+                              : std::string("--lossless into .mkv");
+  notice("input '" + input.path() + "' has transparent pixels, which " +
          (alpha != AV_PIX_FMT_NONE ? av_get_pix_fmt_name(encoder.pix_fmt) : encoder.codec->name) +
-         " cannot hold: the output is opaque (" + fix + " keeps it)");
+         " cannot hold: the output is opaque (" + fix + " keeps them)");
 }
 
 // The turn players give the video, applied to the frames on --apply-rotation.
@@ -139,7 +144,6 @@ class VideoJob {
     }
     tellPrecision(input_, output_.encoder());
     tellInterlacing(input_);
-    tellAlpha(input_, output_.encoder());
     tellRotation(input_, container_, !turn_.upright());
     filter_.settings() = options.settings;
     filter_.keepAlpha(keepAlpha_);
@@ -159,7 +163,10 @@ class VideoJob {
   void run() {
     const FillStage<FrameInFlight> fill = [this](FrameInFlight& frame) { return decode(frame); };
     const std::vector<WorkStage<FrameInFlight>> stages = {
-        [this](FrameInFlight& frame) { toFilter_.convert(*frame.decoded, *frame.source); },
+        [this](FrameInFlight& frame) {
+          if (frame.index == 0) tellAlpha(input_, output_.encoder(), *frame.decoded);
+          toFilter_.convert(*frame.decoded, *frame.source);
+        },
         [this](FrameInFlight& frame) {
           filter_.run(reinterpret_cast<Pixel32*>(frame.source->data[0]),
                       reinterpret_cast<Pixel32*>(frame.denoised->data[0]));

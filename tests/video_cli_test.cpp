@@ -175,6 +175,7 @@ class Clips {
     add("alpha.mov", from(short4, {"-vf", fade, "-c:v", "png"}));
     add("alpha-prores.mov",
         from(short4, {"-vf", fade, "-c:v", "prores_ks", "-pix_fmt", "yuva444p10le"}));
+    add("opaque.gif", short4);  // decoded with an alpha channel
     add("cover.jpg", {"-f", "lavfi", "-i", "testsrc2=size=64x64", "-frames:v", "1"});
     add("cover.png", {"-f", "lavfi", "-i", "testsrc2=size=64x64", "-frames:v", "1"});
     recipes_["cover.mp4"] = [this](const std::string& file) {
@@ -956,14 +957,15 @@ TEST_F(VideoCliTest, AlphaKeptWhereTheOutputHoldsIt) {
        "yuv420p",
        -1,
        "input '" + clips()["alpha.mov"] +
-           "' has an alpha channel, which libx264 cannot hold: the output is opaque (--codec "
-           "png or ffv1 keeps it)"},
+           "' has transparent pixels, which libx264 cannot hold: the output is opaque "
+           "(--lossless into .mkv keeps them)"},
       {"alpha-prores.mov",
        "out.mov",
        {"--codec", "prores_ks", "--pix-fmt", "yuv444p10le"},
        "yuv444p12le",
        -1,
-       "which yuv444p10le cannot hold: the output is opaque (--pix-fmt yuva444p10le keeps it)"},
+       "which yuv444p10le cannot hold: the output is opaque (--pix-fmt yuva444p10le keeps them)"},
+      {"opaque.gif", "out.mp4", {}, "yuv420p", -1, ""},
   };
   // The alpha of each frame, 8 bits a pixel.
   const auto alphaOf = [this](const std::string& file) {
@@ -977,7 +979,7 @@ TEST_F(VideoCliTest, AlphaKeptWhereTheOutputHoldsIt) {
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     const std::string shown = commandLine("tavik-denoise", arguments);
     ASSERT_EQ(denoise(arguments), 0) << shown << "\n" << errors();
-    EXPECT_EQ(errors().find(c.notice.empty() ? "alpha channel" : c.notice) != std::string::npos,
+    EXPECT_EQ(errors().find(c.notice.empty() ? "transparent" : c.notice) != std::string::npos,
               !c.notice.empty())
         << shown << "\n"
         << errors();
