@@ -36,6 +36,8 @@ const std::string usageText =
     "  --encoder-preset NAME   the encoder's speed: ultrafast to veryslow (libx264,\n"
     "                          libx265), good, best or realtime (libvpx-vp9)\n"
     "  --pix-fmt NAME          the output's pixel format (default: 8-bit, like the input's)\n"
+    "  --apply-rotation        turn the denoised frames as players show the input, for\n"
+    "                          containers that cannot store its rotation (.mkv, .webm)\n"
     "  --lossless              FFV1 in .mkv or .avi: exact 8-bit RGB\n"
     "  --audio-codec NAME      FFmpeg audio encoder, or copy (default: copy where the\n"
     "                          container holds it, Opus for .webm)\n"
@@ -321,6 +323,8 @@ bool parseVideoOption(const std::string& option, Arguments& arguments, VideoOpti
         parseCount(option, arguments.valueOf(option), std::numeric_limits<std::int64_t>::max());
   } else if (option == "--keep-going") {
     v.keepGoing = true;
+  } else if (option == "--apply-rotation") {
+    v.applyRotation = true;
   } else if (option == "--audio-codec") {
     v.streams.audioCodec = arguments.valueOf(option);
   } else if (option == "--audio-bitrate") {

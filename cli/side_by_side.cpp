@@ -6,34 +6,14 @@
 
 namespace {
 
-// Pixel (x, y) of a width x height frame, after the turns, in a frame of the turned size.
-void turned(int turns, int x, int y, int width, int height, int& toX, int& toY) {
-  switch (turns) {
-    case 1:
-      toX = height - 1 - y;
-      toY = x;
-      break;
-    case 2:
-      toX = width - 1 - x;
-      toY = height - 1 - y;
-      break;
-    case 3:
-      toX = y;
-      toY = width - 1 - x;
-      break;
-    default:
-      toX = x;
-      toY = y;
-  }
-}
-
-void copyAsRgb(const FrameView& from, int turns, AVFrame& to, int left) {
+// Into `width` columns of `to` from column `left` on.
+void copyAsRgb(const FrameView& from, const Orientation& shown, AVFrame& to, int left, int width) {
   for (std::int32_t y = 0; y < from.height; ++y) {
     const Pixel32* row = from.row(y);
     for (std::int32_t x = 0; x < from.width; ++x) {
       int toX = 0;
       int toY = 0;
-      turned(turns, x, y, from.width, from.height, toX, toY);
+      shown.place(x, y, width, to.height, toX, toY);
       std::uint8_t* rgb = to.data[0] + static_cast<std::ptrdiff_t>(toY) * to.linesize[0] +
                           3 * (static_cast<std::ptrdiff_t>(left) + toX);
       rgb[0] = static_cast<std::uint8_t>(redOf(row[x]));
@@ -61,16 +41,15 @@ FramePtr encodable(FramePtr rgb, AVCodecContext& encoder, bool jpeg) {
 
 }  // namespace
 
-void writeSideBySide(const FrameView& input, const FrameView& output, int clockwiseTurns, bool jpeg,
-                     OutputFile& file) {
+void writeSideBySide(const FrameView& input, const FrameView& output, const Orientation& shown,
+                     bool jpeg, OutputFile& file) {
   const AVCodec* codec = avcodec_find_encoder(jpeg ? AV_CODEC_ID_MJPEG : AV_CODEC_ID_PNG);
   if (codec == nullptr) fail(file, AVERROR_ENCODER_NOT_FOUND);
-  const bool sideways = clockwiseTurns % 2 != 0;
-  const int width = sideways ? input.height : input.width;
-  const int height = sideways ? input.width : input.height;
+  const int width = shown.sideways() ? input.height : input.width;
+  const int height = shown.sideways() ? input.width : input.height;
   FramePtr picture = newPicture(AV_PIX_FMT_RGB24, 2 * width, height);
-  copyAsRgb(input, clockwiseTurns, *picture, 0);
-  copyAsRgb(output, clockwiseTurns, *picture, width);
+  copyAsRgb(input, shown, *picture, 0, width);
+  copyAsRgb(output, shown, *picture, width, width);
 
   CodecContextPtr encoder = newCodecContext(*codec);
   encoder->width = picture->width;

@@ -3,10 +3,10 @@
 // video.
 #pragma once
 
+#include "cli/orientation.h"
 #include "cli/output_file.h"
 #include "engine/frame_view.h"
 
-// Both frames have the same size; `clockwiseTurns` quarter turns make them
-// upright. Throws IoError.
-void writeSideBySide(const FrameView& input, const FrameView& output, int clockwiseTurns, bool jpeg,
-                     OutputFile& file);
+// Both frames have the same size, and are shown as `shown` says. Throws IoError.
+void writeSideBySide(const FrameView& input, const FrameView& output, const Orientation& shown,
+                     bool jpeg, OutputFile& file);

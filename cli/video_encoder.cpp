@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/container.h"
 #include "cli/errors.h"
 #include "cli/frame_converter.h"
 #include "cli/pixel_format.h"
@@ -95,10 +96,12 @@ std::string chooseSpeed(const AVCodec& codec, const std::string& name) {
   throw UsageError("--encoder-preset '" + name + "' is not one of " + encoder + "'s: " + known);
 }
 
-AVPixelFormat encoderFormat(const EncoderChoice& choice, const AVCodecContext& decoder) {
-  if (choice.lossless) return AV_PIX_FMT_BGR0;  // exactly the filter's frames
+AVPixelFormat encoderFormat(const EncoderChoice& choice, const AVCodecContext& decoder, int width,
+                            int height) {
+  // Exactly the filter's frames, with the input's alpha where it has one.
+  if (choice.lossless) return holdsAlpha(decoder.pix_fmt) ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR0;
   if (choice.pixelFormat != AV_PIX_FMT_NONE) return choice.pixelFormat;
-  return eightBitFormatFor(*choice.codec, decoder);
+  return eightBitFormatFor(*choice.codec, decoder.pix_fmt, width, height);
 }
 
 // YUV written from RGB gets a stated matrix, BT.709, so players need not guess.
@@ -117,34 +120,20 @@ void describeColour(AVCodecContext& encoder, const AVCodecContext& decoder) {
   }
 }
 
-// H.264 wherever it goes; WebM holds VP9 and AV1 only, and containers that
-// hold neither (GIF, Ogg, MXF) get the encoder they name as their own.
-std::string defaultEncoderFor(const AVOutputFormat& container) {
-  if (std::string(container.name) == "webm") return webmEncoder;
-  if (avformat_query_codec(&container, AV_CODEC_ID_H264, FF_COMPLIANCE_NORMAL) == 1) {
-    return defaultEncoder;
-  }
-  const AVCodec* own = avcodec_find_encoder(container.video_codec);
+// H.264 wherever it goes (MPEG-TS too, rather than FFmpeg's MPEG-2 at 200
+// kb/s); WebM holds VP9 and AV1 only, and containers that hold neither (GIF,
+// Ogg, MXF) get the encoder they name as their own.
+std::string defaultEncoderFor(const Container& container) {
+  if (std::string(container.name()) == "webm") return webmEncoder;
+  if (holds(container, AV_CODEC_ID_H264)) return defaultEncoder;
+  const AVCodec* own = avcodec_find_encoder(container.format->video_codec);
   return own != nullptr ? own->name : defaultEncoder;
 }
 
 }  // namespace
 
-const AVOutputFormat& containerFor(const std::string& path) {
-  const AVOutputFormat* format = av_guess_format(nullptr, path.c_str(), nullptr);
-  if (format == nullptr) {
-    throw UsageError("cannot tell the container from output " + quoted(path) +
-                     ": give it an extension such as .mp4 or .mkv");
-  }
-  if ((format->flags & AVFMT_NOFILE) != 0) {
-    throw UsageError("output " + quoted(path) + " names " + format->long_name +
-                     ", which is not one video file: use a container such as .mp4 or .mkv");
-  }
-  return *format;
-}
-
-EncoderChoice chooseEncoder(const VideoOptions& options, const AVOutputFormat& container,
-                            bool quiet, int threads) {
+EncoderChoice chooseEncoder(const VideoOptions& options, const Container& container, bool quiet,
+                            int threads) {
   const std::string name = options.lossless        ? losslessEncoder
                            : options.codec.empty() ? defaultEncoderFor(container)
                                                    : options.codec;
@@ -153,10 +142,15 @@ EncoderChoice chooseEncoder(const VideoOptions& options, const AVOutputFormat& c
   if (codec->type != AVMEDIA_TYPE_VIDEO) {
     throw UsageError("--codec " + quoted(name) + " is not a video encoder");
   }
-  if (avformat_query_codec(&container, codec->id, FF_COMPLIANCE_NORMAL) == 0) {
-    throw UsageError(std::string("the ") + container.name + " container cannot hold " + name +
-                     " video" + (options.lossless ? ": --lossless needs .mkv or .avi" : ""));
+  if (!holds(container, codec->id, true)) {
+    throw UsageError(
+        std::string("the ") + container.name() + " container cannot hold " + name + " video: " +
+        (options.lossless
+             ? "--lossless needs .mkv or .avi"
+             : "try --codec " + defaultEncoderFor(container) +
+                   (std::string(container.name()) == "matroska" ? "" : ", or choose .mkv")));
   }
+  tellPrivateData(container, codec->id, name + " video");
   checkAudioChoice(options.streams, container);
   return {codec,
           chooseCrf(*codec, options.crf),
@@ -164,7 +158,8 @@ EncoderChoice chooseEncoder(const VideoOptions& options, const AVOutputFormat& c
           requestedFormat(*codec, options.pixelFormat),
           chooseSpeed(*codec, options.encoderPreset),
           quiet,
-          threads};
+          threads,
+          isAvi(container)};
 }
 
 namespace {
@@ -186,21 +181,36 @@ AVRational frameRate(const MediaInput& input) {
                              const_cast<AVStream*>(&input.videoStream()), nullptr);
 }
 
-// The encoder set up and opened with this time base; FFmpeg's error code.
-int openWith(const EncoderChoice& choice, const MediaInput& input, bool globalHeader,
-             AVPixelFormat pixelFormat, AVRational timeBase, CodecContextPtr& encoder) {
-  const AVCodecContext& decoder = input.decoder();
+struct SetUp {
+  const EncoderChoice& choice;
+  const MediaInput& input;
+  const EncodedPictures& pictures;
+  AVPixelFormat pixelFormat;
+  AVRational timeBase;
+};
+
+// The input's size, or turned a quarter; its pixels' aspect with it.
+void setGeometry(AVCodecContext& encoder, const MediaInput& input, bool sideways) {
   // FFmpeg's guessing functions take non-const pointers but only read.
   auto* format = const_cast<AVFormatContext*>(&input.format());
   auto* stream = const_cast<AVStream*>(&input.videoStream());
+  const AVRational aspect = av_guess_sample_aspect_ratio(format, stream, nullptr);
+  encoder.width = sideways ? input.decoder().height : input.decoder().width;
+  encoder.height = sideways ? input.decoder().width : input.decoder().height;
+  encoder.sample_aspect_ratio = sideways && aspect.num != 0 ? av_inv_q(aspect) : aspect;
+}
+
+// The encoder set up and opened; FFmpeg's error code.
+int openWith(const SetUp& setUp, CodecContextPtr& encoder) {
+  const EncoderChoice& choice = setUp.choice;
+  const AVCodecContext& decoder = setUp.input.decoder();
   encoder = newCodecContext(*choice.codec);
-  encoder->width = decoder.width;
-  encoder->height = decoder.height;
-  encoder->pix_fmt = pixelFormat;
-  encoder->time_base = timeBase;
-  encoder->framerate = frameRate(input);
-  encoder->sample_aspect_ratio = av_guess_sample_aspect_ratio(format, stream, nullptr);
+  setGeometry(*encoder, setUp.input, setUp.pictures.sideways);
+  encoder->pix_fmt = setUp.pixelFormat;
+  encoder->time_base = setUp.timeBase;
+  encoder->framerate = frameRate(setUp.input);
   encoder->thread_count = choice.threads;
+  if (choice.inDisplayOrder) encoder->max_b_frames = 0;
   describeColour(*encoder, decoder);
   // Interlaced stays interlaced: the woven frames are coded as fields where
   // the encoder can, so players still deinterlace them.
@@ -208,7 +218,7 @@ int openWith(const EncoderChoice& choice, const MediaInput& input, bool globalHe
   if (isInterlaced(decoder.field_order)) {
     encoder->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
   }
-  if (globalHeader) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  if (setUp.pictures.globalHeader) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   int code = 0;
   if (choice.crf) code = av_opt_set_double(encoder->priv_data, "crf", *choice.crf, 0);
   if (code >= 0 && !choice.speed.empty()) {
@@ -238,19 +248,22 @@ int openWith(const EncoderChoice& choice, const MediaInput& input, bool globalHe
 }  // namespace
 
 CodecContextPtr openEncoder(const EncoderChoice& choice, const MediaInput& input,
-                            bool globalHeader) {
+                            const EncodedPictures& pictures) {
   CodecContextPtr encoder;
   // Frames keep their own timestamps where the encoder takes the input's
   // time base; MPEG-1/2 and others take only one frame's duration. Theora
   // takes its frame rate from the time base, and Ogg counts its frames by it.
-  const AVPixelFormat format = encoderFormat(choice, input.decoder());
+  const AVCodecContext& decoder = input.decoder();
+  const AVPixelFormat format = pictures.sideways
+                                   ? encoderFormat(choice, decoder, decoder.height, decoder.width)
+                                   : encoderFormat(choice, decoder, decoder.width, decoder.height);
   const AVRational rate = frameRate(input);
   const bool rateKnown = rate.num > 0 && rate.den > 0;
   const bool byFrame = rateKnown && choice.codec->id == AV_CODEC_ID_THEORA;
   const AVRational base = byFrame ? av_inv_q(rate) : input.videoStream().time_base;
-  int code = openWith(choice, input, globalHeader, format, base, encoder);
+  int code = openWith({choice, input, pictures, format, base}, encoder);
   if (code == AVERROR(EINVAL) && rateKnown && !byFrame) {
-    code = openWith(choice, input, globalHeader, format, av_inv_q(rate), encoder);
+    code = openWith({choice, input, pictures, format, av_inv_q(rate)}, encoder);
   }
   if (code < 0 && oddForChroma(encoder->pix_fmt, encoder->width, encoder->height)) {
     throw UsageError(std::string(av_get_pix_fmt_name(encoder->pix_fmt)) + " cannot hold " +

@@ -173,6 +173,25 @@ class Clips {
     add("one-key.ts",
         from(short4, {"-f", "lavfi", "-i", "sine=duration=0.4", "-c:v", "libx264", "-c:a", "aac"}));
     add("prores.mov", from(short4, {"-c:v", "prores_ks", "-pix_fmt", "yuv422p10le"}));
+    // Transparent at the left edge, opaque at the right.
+    const std::string fade = "format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='2*X'," + noise;
+    add("alpha.mov", from(short4, {"-vf", fade, "-c:v", "png"}));
+    add("alpha-prores.mov",
+        from(short4, {"-vf", fade, "-c:v", "prores_ks", "-pix_fmt", "yuva444p10le"}));
+    add("opaque.gif", short4);  // decoded with an alpha channel
+    add("cover.jpg", {"-f", "lavfi", "-i", "testsrc2=size=64x64", "-frames:v", "1"});
+    add("cover.png", {"-f", "lavfi", "-i", "testsrc2=size=64x64", "-frames:v", "1"});
+    recipes_["cover.mp4"] = [this](const std::string& file) {
+      return make({"-i", clip("plain.mp4"), "-i", clip("cover.jpg"), "-map", "0", "-map", "1", "-c",
+                   "copy", "-disposition:v:1", "attached_pic", file});
+    };
+    recipes_["cover.mkv"] = [this](const std::string& file) {
+      return make({"-i", clip("plain.mp4"), "-c", "copy", "-attach", clip("cover.png"),
+                   "-metadata:s:t", "mimetype=image/png", file});
+    };
+    // MPEG-TS as broadcast records it: hours in, AC-3 audio.
+    add("late.ts", from(short4, {"-f", "lavfi", "-i", "sine=duration=0.4:sample_rate=48000", "-c:v",
+                                 "libx264", "-c:a", "ac3", "-output_ts_offset", "36000"}));
     add("interlaced.mpg", from(short4, {"-vf", "interlace=scan=tff", "-c:v", "mpeg2video", "-flags",
                                         "+ildct+ilme", "-top", "1"}));
     // Full HD 4:2:2 10-bit: in .mov, 10-bit H.264 of it is tagged AVC-Intra.
@@ -184,7 +203,9 @@ class Clips {
            [](const std::string& mp4) { return mp4.substr(0, mp4.find("mdat") - 4 + 104); });
     // The index at the end, after more than a pipe's read-ahead of frames.
     add("index-last.mp4", from(second, {"-vf", noise, "-c:v", "libx264", "-crf", "0"}));
-    derive("rotated.mp4", "plain.mp4", rotated);
+    derive("rotated.mp4", "plain.mp4", [](std::string mp4) { return withMatrix(mp4, quarter); });
+    derive("mirrored.mp4", "plain.mp4", [](std::string mp4) { return withMatrix(mp4, mirror); });
+    derive("tilted.mp4", "plain.mp4", [](std::string mp4) { return withMatrix(mp4, tilt); });
     derive("unknown-codec.avi", "mpeg4.avi", [](std::string codec) {
       replaceAll(codec, "FMP4", "QQQQ");  // a codec nobody has
       return codec;
@@ -207,14 +228,25 @@ class Clips {
     }
   }
 
-  // The first track's matrix turned a quarter: FFmpeg 5.1 has no option for it.
-  static std::string rotated(std::string mp4) {
+  // Display matrices as MP4 stores them, a b u c d v x y w in fixed point.
+  static constexpr std::int32_t one = 0x10000;
+  static constexpr std::int32_t cos45 = 46341;
+  static constexpr std::int32_t quarter[9] = {0, one, 0, -one, 0, 0, 0, 0, 0x40000000};
+  static constexpr std::int32_t mirror[9] = {-one, 0, 0, 0, one, 0, 0, 0, 0x40000000};
+  static constexpr std::int32_t tilt[9] = {cos45, cos45, 0, -cos45, cos45, 0, 0, 0, 0x40000000};
+
+  // The first track's matrix replaced: FFmpeg 5.1 has no option for it.
+  static std::string withMatrix(std::string mp4, const std::int32_t (&matrix)[9]) {
     const std::string identity(
         "\0\1\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\1\0\0\0\0\0\0\0\0\0\0\0\0\0\0@\0\0\0", 36);
-    const std::string quarter(
-        "\0\0\0\0\0\1\0\0\0\0\0\0\xff\xff\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0@\0\0\0", 36);
-    const std::size_t matrix = mp4.find(identity, mp4.find("tkhd"));
-    if (matrix != std::string::npos) mp4.replace(matrix, identity.size(), quarter);
+    std::string bytes;
+    for (const std::int32_t value : matrix) {
+      for (int shift = 24; shift >= 0; shift -= 8) {
+        bytes += static_cast<char>((static_cast<std::uint32_t>(value) >> shift) & 0xFF);
+      }
+    }
+    const std::size_t at = mp4.find(identity, mp4.find("tkhd"));
+    if (at != std::string::npos) mp4.replace(at, identity.size(), bytes);
     return mp4;
   }
 
@@ -273,15 +305,16 @@ class VideoCliTest : public CommandFixture {
     return found;
   }
 
-  // The presentation times of the video frames, one a line.
-  std::string frameTimes(const std::string& file) {
-    mustRun(ffprobe, {"-v", "error", "-select_streams", "v:0", "-show_entries", "frame=pts_time",
+  // The presentation times of the video frames, one a line; `key` names
+  // FFmpeg's guess for files that store none.
+  std::string frameTimes(const std::string& file, const std::string& key = "pts_time") {
+    mustRun(ffprobe, {"-v", "error", "-select_streams", "v:0", "-show_entries", "frame=" + key,
                       "-of", "default=noprint_wrappers=1", file});
     std::istringstream lines(output());
     std::string line;
     std::string times;
     while (std::getline(lines, line)) {
-      if (line.rfind("pts_time=", 0) == 0) times += line + "\n";
+      if (line.rfind(key + "=", 0) == 0) times += line + "\n";
     }
     return times;
   }
@@ -463,6 +496,18 @@ TEST_F(VideoCliTest, BadInputGetsOneLineAndLeavesNothing) {
        2,
        "the gif container refuses these streams"},
       {{clips()["noisy.mkv"], out, "--compare-frame", "3"}, 2, "needs --compare"},
+      {{clips()["tilted.mp4"], out, "--apply-rotation"},
+       1,
+       "--apply-rotation turns by quarter turns and mirrorings only, and input '" +
+           clips()["tilted.mp4"] +
+           "' is shown turned 45° clockwise: leave it out, and choose .mp4 or .mov to keep the "
+           "rotation"},
+      {{clips()["noisy.mkv"], path("out.ts"), "--codec", "ffv1"},
+       2,
+       "the mpegts container cannot hold ffv1 video: try --codec libx264, or choose .mkv"},
+      {{clips()["plain.mp4"], path("out.m2ts"), "--audio-codec", "flac"},
+       2,
+       "the mpegts container cannot hold flac audio: try --audio-codec ac3"},
       {{clips()["noisy.mkv"], path("out.mp4")}, 2, "mp4 container cannot hold the input's"},
       {{clips()["noisy.mkv"], out, "--audio-codec", "nosuch"}, 2, "no such encoder"},
       {{clips()["noisy.mkv"], out, "--audio-codec", "libx264"}, 2, "is not an audio encoder"},
@@ -822,6 +867,15 @@ TEST_F(VideoCliTest, EncoderDefaultsAndChoices) {
   }
 }
 
+// AVI keeps no presentation times: video with B-frames would start as many
+// frames late as they delay it, so none are written there.
+TEST_F(VideoCliTest, AviVideoStartsOnTime) {
+  const std::string in = clips()["clean.mkv"];
+  ASSERT_EQ(denoise({in, path("out.avi")}), 0) << errors();
+  EXPECT_EQ(frameTimes(path("out.avi"), "best_effort_timestamp_time"),
+            frameTimes(in, "best_effort_timestamp_time"));
+}
+
 // Audio and subtitles are copied where the container holds them, re-encoded
 // or left out as asked; a container that cannot hold one names what would
 // work; chapters stay.
@@ -879,6 +933,24 @@ TEST_F(VideoCliTest, StreamsAndChaptersFollowTheContainer) {
        0},
       {"plain.mp4", "out.gif", {"--no-audio"}, 0, "gif", 0},
       {"plain.mp4", "out.ogv", {"--audio-codec", "vorbis"}, 0, "theora,vorbis", 0},
+      {"late.ts", "out.ts", {}, 0, "h264,ac3", 0},
+      {"plain.mp4", "out.ts", {}, 0, "h264,aac", 0},
+      {"plain.mp4", "out.mts", {}, 0, "h264,aac", 0},
+      {"late.ts", "out.m2ts", {}, 0, "h264,ac3", 0},
+      {"plain.mp4", "out.m2ts", {}, 0, "h264,aac", 0},  // as private data, with a notice
+      {"chapters.mkv",
+       "out.m2ts",
+       {"--no-subtitles"},
+       2,
+       "the mpegts container cannot hold the input's pcm_s16le audio (stream 1): add "
+       "--audio-codec ac3 or --no-audio, or choose .mkv",
+       0},
+      {"chapters.mkv",
+       "out.ts",
+       {"--audio-codec", "mp2"},
+       2,
+       "the mpegts container cannot hold the input's subrip subtitles (stream 2)",
+       0},
   };
   for (const Case& c : cases) {
     std::remove(path(c.output).c_str());
@@ -897,7 +969,10 @@ TEST_F(VideoCliTest, StreamsAndChaptersFollowTheContainer) {
     std::string line, streams;
     int chapters = 0;
     while (std::getline(lines, line)) {
-      if (line.empty()) continue;
+      if (line.empty()) {
+        streams.clear();  // those were an MPEG-TS program's; all the streams follow
+        continue;
+      }
       if (std::isdigit(static_cast<unsigned char>(line[0]))) {
         ++chapters;
       } else {
@@ -906,6 +981,204 @@ TEST_F(VideoCliTest, StreamsAndChaptersFollowTheContainer) {
     }
     EXPECT_EQ(streams, c.streams) << shown;
     EXPECT_EQ(chapters, c.chapters) << shown;
+  }
+}
+
+// Cover art is kept byte for byte where the container has a place for it
+// (Matroska an attachment, MP4 its picture), and said to be left out elsewhere.
+TEST_F(VideoCliTest, CoverArtKeptWhereTheContainerHasAPlace) {
+  struct Case {
+    std::string input;
+    std::string output;
+    std::string notice;  // empty: kept
+  };
+  const Case cases[] = {
+      {"cover.mp4", "out.mkv", ""},
+      {"cover.mp4", "out.mp4", ""},
+      {"cover.mkv", "out.mkv", ""},
+      {"cover.mkv", "out.mp4", ""},
+      {"cover.mp4", "out.mov",
+       "the mov container cannot hold the input's mjpeg cover art (stream 2)"},
+      {"cover.mkv", "out.webm",
+       "the webm container cannot hold the input's png cover art (stream 2)"},
+  };
+  for (const Case& c : cases) {
+    const std::string in = clips()[c.input];
+    const std::string out = path(c.output);
+    const std::string shown = commandLine("tavik-denoise", {in, out});
+    std::remove(out.c_str());
+    ASSERT_EQ(denoise({in, out}), 0) << shown << "\n" << errors();
+    EXPECT_EQ(errors().find(c.notice.empty() ? "note:" : c.notice) != std::string::npos,
+              !c.notice.empty())
+        << shown << "\n"
+        << errors();
+    mustRun(ffprobe, {"-v", "error", "-select_streams", "v", "-show_entries",
+                      "stream_disposition=attached_pic", "-of", "csv=p=0", out});
+    EXPECT_EQ(output(), c.notice.empty() ? "0\n1\n" : "0\n") << shown;
+    if (c.notice.empty()) {
+      EXPECT_EQ(packetChecksums(out, "0:v:1"), packetChecksums(in, "0:v:1")) << shown;
+    }
+  }
+}
+
+// Where the output's pixel format holds alpha, the input's passes the filter
+// unchanged; where it cannot, a notice says what would keep it.
+TEST_F(VideoCliTest, AlphaKeptWhereTheOutputHoldsIt) {
+  struct Case {
+    std::string input;
+    std::string output;
+    std::vector<std::string> options;
+    std::string pixelFormat;
+    int alphaError;      // the most an alpha value differs from the input's; -1: opaque
+    std::string notice;  // empty: none about alpha
+  };
+  const Case cases[] = {
+      {"alpha.mov", "out.mov", {"--codec", "png"}, "rgba", 0, ""},
+      {"alpha.mov", "out.mkv", {"--lossless"}, "bgra", 0, ""},
+      {"alpha.mov", "out.mkv", {"--codec", "ffv1"}, "bgra", 0, ""},
+      // ProRes codes alpha with a loss of its own.
+      {"alpha-prores.mov", "out.mov", {"--codec", "prores_ks"}, "yuva444p12le", 2, ""},
+      {"alpha.mov",
+       "out.mp4",
+       {},
+       "yuv420p",
+       -1,
+       "input '" + clips()["alpha.mov"] +
+           "' has transparent pixels, which libx264 cannot hold: the output is opaque "
+           "(--lossless into .mkv keeps them)"},
+      {"alpha-prores.mov",
+       "out.mov",
+       {"--codec", "prores_ks", "--pix-fmt", "yuv444p10le"},
+       "yuv444p12le",
+       -1,
+       "which yuv444p10le cannot hold: the output is opaque (--pix-fmt yuva444p10le keeps them)"},
+      {"opaque.gif", "out.mp4", {}, "yuv420p", -1, ""},
+  };
+  // The alpha of each frame, 8 bits a pixel.
+  const auto alphaOf = [this](const std::string& file) {
+    mustRun(ffmpeg, ffmpegArguments({"-i", file, "-vf", "alphaextract", "-f", "rawvideo",
+                                     "-pix_fmt", "gray", path("alpha.raw")}));
+    return readFile(path("alpha.raw"));
+  };
+  for (const Case& c : cases) {
+    const std::string in = clips()[c.input];
+    std::vector<std::string> arguments = {in, path(c.output), "--overwrite"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const std::string shown = commandLine("tavik-denoise", arguments);
+    ASSERT_EQ(denoise(arguments), 0) << shown << "\n" << errors();
+    EXPECT_EQ(errors().find(c.notice.empty() ? "transparent" : c.notice) != std::string::npos,
+              !c.notice.empty())
+        << shown << "\n"
+        << errors();
+    EXPECT_EQ(probeVideo(path(c.output), {"pix_fmt"}), "pix_fmt=" + c.pixelFormat + "\n") << shown;
+    if (c.alphaError < 0) continue;
+    const std::string expected = alphaOf(in);
+    const std::string written = alphaOf(path(c.output));
+    ASSERT_EQ(written.size(), expected.size()) << shown;
+    int most = 0;
+    for (std::size_t i = 0; i < written.size(); ++i) {
+      most = std::max(most, std::abs(static_cast<std::uint8_t>(written[i]) -
+                                     static_cast<std::uint8_t>(expected[i])));
+    }
+    EXPECT_LE(most, c.alphaError) << shown;
+  }
+  // The colours are the filter's, as for opaque frames.
+  const std::string colours = framesOf(clips()["alpha.mov"]);
+  ASSERT_EQ(denoise({clips()["alpha.mov"], path("exact.mkv"), "--lossless"}), 0) << errors();
+  EXPECT_TRUE(colourBytes(framesOf(path("exact.mkv"))) == colourBytes(rawDenoised(colours, {})));
+}
+
+// The display matrix is kept where the container stores it, said to be lost
+// where it cannot, and applied to the frames on --apply-rotation: their
+// pixels are then those FFmpeg shows for the run without it.
+TEST_F(VideoCliTest, RotationStoredOrAppliedOrNoticed) {
+  struct Case {
+    std::string input;
+    std::string output;
+    std::vector<std::string> options;
+    std::string description;  // of the output's video, by ffprobe
+    std::string notice;       // empty: none
+  };
+  const std::string asDecoded = "width=128\nheight=96\nsample_aspect_ratio=4:3\n";
+  const std::string turned = "width=96\nheight=128\nsample_aspect_ratio=3:4\n";
+  const std::string lost =
+      "is shown turned 90° clockwise, which the matroska container cannot store, so the output "
+      "plays as decoded: add --apply-rotation to turn the frames themselves, or choose .mp4 or "
+      ".mov";
+  const Case cases[] = {
+      {"rotated.mp4", "out.mov", {}, asDecoded + "rotation=-90\n", ""},
+      {"rotated.mp4", "out.mkv", {}, asDecoded, lost},
+      {"rotated.mp4", "out.ts", {}, asDecoded, "which the mpegts container cannot store"},
+      {"mirrored.mp4", "out.avi", {}, asDecoded, "is shown mirrored left to right, which the avi"},
+      {"tilted.mp4",
+       "out.mkv",
+       {},
+       asDecoded,
+       "turned 45° clockwise, which the matroska container cannot store, so the output plays as "
+       "decoded: choose .mp4 or .mov"},
+      {"rotated.mp4", "out.mkv", {"--apply-rotation"}, turned, ""},
+      {"rotated.mp4", "out.mov", {"--apply-rotation"}, turned, ""},
+      {"mirrored.mp4", "out.mkv", {"--apply-rotation"}, asDecoded, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {clips()[c.input], path(c.output), "--overwrite"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const std::string shown = commandLine("tavik-denoise", arguments);
+    ASSERT_EQ(denoise(arguments), 0) << shown << "\n" << errors();
+    EXPECT_EQ(errors().find(c.notice.empty() ? "note:" : c.notice) != std::string::npos,
+              !c.notice.empty())
+        << shown << "\n"
+        << errors();
+    EXPECT_EQ(probeVideo(path(c.output), {"width", "height", "sample_aspect_ratio", "rotation"}),
+              c.description)
+        << shown;
+  }
+  // FFmpeg turns the frames of a file that keeps the matrix as it shows them.
+  for (const char* input : {"rotated.mp4", "mirrored.mp4"}) {
+    for (const bool apply : {false, true}) {
+      std::vector<std::string> arguments = {
+          clips()[input], path(apply ? "applied.mov" : "kept.mov"), "--codec", "png", "--quiet"};
+      if (apply) arguments.push_back("--apply-rotation");
+      ASSERT_EQ(denoise(arguments), 0) << errors();
+    }
+    EXPECT_TRUE(framesOf(path("applied.mov")) == framesOf(path("kept.mov"))) << input;
+    std::remove(path("applied.mov").c_str());
+    std::remove(path("kept.mov").c_str());
+  }
+}
+
+// The output starts at 0 however late the input does, every stream moved by
+// as much, as FFmpeg moves them: no black lead-in, no hours of nothing.
+TEST_F(VideoCliTest, OutputStartsAtZeroWithTheStreamsApartAsTheyWere) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"late.ts", "out.mp4"},
+      {"one-key.ts", "out.mp4"},  // 1.4 s in, as FFmpeg writes MPEG-TS
+      {"late.ts", "out.mkv"},
+  };
+  // The first video and audio timestamps, in seconds, then the file's.
+  const auto starts = [this](const std::string& file) {
+    mustRun(ffprobe, {"-v", "error", "-show_entries", "format=start_time:stream=start_time", "-of",
+                      "default=noprint_wrappers=1:nokey=1", file});
+    std::istringstream lines(output());
+    std::vector<double> times;
+    double time = 0;
+    while (lines >> time) times.push_back(time);
+    // MPEG-TS lists its program's streams first.
+    return std::vector<double>(times.end() - std::min<std::size_t>(times.size(), 3), times.end());
+  };
+  for (const auto& [input, name] : cases) {
+    const std::string in = clips()[input];
+    const std::string out = path(name);
+    const std::string shown = commandLine("tavik-denoise", {in, out});
+    ASSERT_EQ(denoise({in, out, "--overwrite"}), 0) << shown << "\n" << errors();
+    const std::vector<double> before = starts(in);
+    const std::vector<double> after = starts(out);
+    ASSERT_EQ(before.size(), 3u) << shown;
+    ASSERT_EQ(after.size(), 3u) << shown;
+    EXPECT_NEAR(std::min(after[0], after[1]), 0.0, 0.001) << shown;
+    EXPECT_NEAR(after[1] - after[0], before[1] - before[0], 0.002) << shown;
+    mustRun(ffprobe, {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", out});
+    EXPECT_LT(std::atof(output().c_str()), 0.5) << shown;
   }
 }
 
