@@ -1,11 +1,13 @@
 // Time per frame of tavik-denoise's two colour conversions: a decoded H.264
 // picture (yuv420p, BT.709, limited range) to the filter's 32-bit RGB and back,
-// on one thread and on one a core.
+// on one thread and on one a core; and of turning a denoised frame as players
+// show it (--apply-rotation), which happens on the way back.
 #include <benchmark/benchmark.h>
 
 #include <random>
 
 #include "cli/frame_converter.h"
+#include "cli/orientation.h"
 
 namespace {
 
@@ -49,6 +51,29 @@ void conversion(benchmark::State& state) {
 BENCHMARK(conversion)
     ->ArgNames({"height", "direction", "threads"})
     ->ArgsProduct({{1080, 2160}, {toFilter, fromFilter}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A quarter turn reads rows and writes columns; half a turn, rows both ways.
+void turning(benchmark::State& state) {
+  const auto height = static_cast<int>(state.range(0));
+  const int width = height * 16 / 9;
+  const bool quarter = state.range(1) != 0;
+  const Orientation turn = quarter ? Orientation{0, -1, 1, 0} : Orientation{-1, 0, 0, -1};
+  FramePtr yuv = noisyYuvPicture(width, height);
+  FramePtr rgb = newBgrxFrame(width, height);
+  FrameConverter{}.convert(*yuv, *rgb);
+  FramePtr turned = quarter ? newBgrxFrame(height, width) : newBgrxFrame(width, height);
+  for (auto _ : state) {
+    turnFrame(bgrxView(*rgb), turn, bgrxView(*turned));
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(quarter ? "90 degrees clockwise" : "180 degrees");
+}
+
+BENCHMARK(turning)
+    ->ArgNames({"height", "quarter"})
+    ->ArgsProduct({{1080, 2160}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -7,13 +7,14 @@
 
 #include "cli/av_handles.h"
 #include "cli/options.h"
+#include "cli/orientation.h"
 #include "cli/output_file.h"
 #include "engine/frame_view.h"
 
 class Comparison {
  public:
-  // `video` is the input's video stream, for its rotation and the shape of
-  // its pixels. Throws IoError.
+  // `video` is the input's video stream, for its display matrix and the shape
+  // of its pixels. Throws IoError.
   Comparison(const VideoOptions& options, bool overwrite, const AVStream& video);
 
   // A frame beyond the count the file declares is an error before any work.
@@ -28,7 +29,7 @@ class Comparison {
 
   OutputFile file_;
   std::int64_t frame_;
-  int turns_;
+  Orientation shown_;  // as players show the video
   AVRational sampleAspect_;
   bool jpeg_;
   bool written_ = false;

@@ -1,6 +1,7 @@
 #include "cli/file_identity.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
@@ -20,23 +21,37 @@ std::string resolvedPath(const std::string& path) {
   return std::string(resolved) + "/" + name;
 }
 
+// What a name reaches: "-" is the standard stream it stands for, which the
+// shell may have opened on any file.
+bool statusOf(const std::string& name, int standardStream, struct stat& status) {
+  if (name == "-") return fstat(standardStream, &status) == 0;
+  return stat(name.c_str(), &status) == 0;
+}
+
+// How a message names a file: "-" by the stream it is.
+std::string shown(const std::string& name, const char* stream) {
+  return "'" + name + "'" + (name == "-" ? std::string(" (") + stream + ")" : "");
+}
+
 }  // namespace
 
-bool sameFile(const std::string& a, const std::string& b) {
-  if (a == "-" || b == "-") return false;
+bool sameFile(const std::string& written, const std::string& kept) {
   struct stat first {};
   struct stat second {};
-  if (stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0) {
+  if (statusOf(written, STDOUT_FILENO, first) && statusOf(kept, STDIN_FILENO, second)) {
     // Devices and pipes are written in place and hold no file to lose.
     return S_ISREG(first.st_mode) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
   }
-  const std::string resolved = resolvedPath(a);
-  return !resolved.empty() && resolved == resolvedPath(b);
+  if (written == "-" || kept == "-") return false;
+  const std::string resolved = resolvedPath(written);
+  return !resolved.empty() && resolved == resolvedPath(kept);
 }
 
 void refuseToReplace(const std::string& written, const std::string& writtenRole,
                      const std::string& kept, const std::string& keptRole) {
   if (kept.empty() || !sameFile(written, kept)) return;
-  throw UsageError(writtenRole + " '" + written + "' is the " + keptRole + " '" + kept +
-                   "' itself; writing it would destroy the " + keptRole + ": choose another name");
+  throw UsageError(writtenRole + " " + shown(written, "standard output") + " is the " + keptRole +
+                   " " + shown(kept, "standard input") + " itself; writing it would destroy the " +
+                   keptRole + ": " +
+                   (written == "-" ? "send standard output elsewhere" : "choose another name"));
 }

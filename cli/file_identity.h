@@ -4,11 +4,13 @@
 
 #include <string>
 
-// True when `a` and `b` name one regular file under any spelling: ./name, a
-// symbolic link or a hard link to it (same device and inode), or, where one
-// does not exist yet, the same path once its folder is resolved. "-", devices
-// and pipes are written in place and never count.
-bool sameFile(const std::string& a, const std::string& b);
+// True when `written` and `kept` name one regular file under any spelling:
+// ./name, a symbolic or a hard link to it (same device and inode), or, where
+// one does not exist yet, the same path once its folder is resolved. "-" is
+// standard output for `written` and standard input for `kept`, whatever file
+// the shell opened them on. Devices and pipes are written in place and never
+// count.
+bool sameFile(const std::string& written, const std::string& kept);
 
 // Throws UsageError when `written` is `kept` (with or without --overwrite);
 // an empty `kept` names nothing. The roles name the files in the message.

@@ -14,8 +14,11 @@
 #include <map>
 #include <vector>
 
+#include "cli/container.h"
 #include "cli/errors.h"
-#include "cli/video_encoder.h"
+#include "cli/interrupt_cleanup.h"
+#include "cli/notices.h"
+#include "cli/output_file.h"
 #include "engine/worker_pool.h"
 
 namespace {
@@ -102,11 +105,7 @@ extern "C" void passSignalOn(int signal) {
 }
 
 void installSignalPassing() {
-  struct sigaction action {};
-  action.sa_handler = passSignalOn;
-  action.sa_flags = SA_RESETHAND;
-  sigemptyset(&action.sa_mask);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+  handleUnlessIgnored({SIGINT, SIGTERM, SIGHUP, SIGQUIT}, passSignalOn);
 }
 
 void track(pid_t child, pid_t replaced) {
@@ -149,6 +148,9 @@ int denoiseIntoFolder(const Options& options,
   // Checked once, rather than refused by each job in turn.
   if (!options.container.empty()) containerFor(jobs.front().output);
   const std::vector<std::string> made = makeFolder(options.outputDir);
+  // Told once here: the jobs inherit that it was.
+  showNotices(!options.quiet);
+  tellLeftoverOutputs(options.outputDir + "/");
   installSignalPassing();
   const std::size_t atATime =
       static_cast<std::size_t>(std::min<std::int64_t>(options.jobs, maxRunning));

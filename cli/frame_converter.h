@@ -31,6 +31,7 @@ class FrameConverter {
 };
 
 constexpr AVPixelFormat bgrxFormat = AV_PIX_FMT_BGR0;
+constexpr AVPixelFormat bgraFormat = AV_PIX_FMT_BGRA;  // the same, with alpha in the fourth byte
 
 // True for the RGB pixel formats, whose frames carry no YUV matrix or range.
 bool isRgbFormat(int format);

@@ -21,12 +21,23 @@ extern "C" void removePendingThenDie(int signal) {
 
 }  // namespace
 
-void installInterruptCleanup() {
+void handleUnlessIgnored(std::initializer_list<int> signals, void (*handler)(int)) {
   struct sigaction action {};
-  action.sa_handler = removePendingThenDie;
+  action.sa_handler = handler;
   action.sa_flags = SA_RESETHAND;
   sigemptyset(&action.sa_mask);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+  for (int signal : signals) {
+    struct sigaction current {};
+    if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
+  }
+}
+
+void installInterruptCleanup() {
+  // Ctrl-C and Ctrl-\, kill, a closed terminal, a log reader that went away.
+  handleUnlessIgnored({SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}, removePendingThenDie);
+  // Past the file size limit (ulimit -f) the write fails instead, with a message.
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void removeOnInterrupt(const char* path) {

@@ -35,12 +35,36 @@ MediaInput::MediaInput(const std::string& path, const std::string& role,
   int code = avformat_open_input(&opened, name.c_str(), nullptr, nullptr);
   if (code < 0) fail("cannot open " + role_ + " '" + path_ + "'", code);
   format_.reset(opened);
+  const std::int64_t headerEnd = opened->pb != nullptr ? avio_tell(opened->pb) : 0;
   code = avformat_find_stream_info(format_.get(), nullptr);
   if (code < 0) fail("cannot read " + role_ + " '" + path_ + "'", code);
   videoIndex_ = av_find_best_stream(format_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   if (videoIndex_ < 0) throw IoError(role_ + " '" + path_ + "' has no video stream");
   openDecoder(threads);
-  takeLibraryError();  // what probing tripped over, decoding meets again
+  // What probing tripped over, decoding meets again.
+  const std::optional<std::string> probingError = takeLibraryError();
+  checkFramesReadable(headerEnd, probingError);
+}
+
+// Probing decodes frames until it knows their pixel format: where it does not,
+// no frame could be read, and the encoder would have nothing to be opened for.
+void MediaInput::checkFramesReadable(std::int64_t headerEnd,
+                                     const std::optional<std::string>& why) const {
+  if (decoder_->pix_fmt != AV_PIX_FMT_NONE) return;
+  const AVIOContext* io = format_->pb;
+  const AVIndexEntry* first = avformat_index_get_entry(format_->streams[videoIndex_], 0);
+  // An index read past the frames it points to: a pipe cannot go back to them.
+  if (io != nullptr && (io->seekable & AVIO_SEEKABLE_NORMAL) == 0 && first != nullptr &&
+      first->pos < headerEnd) {
+    throw IoError(role_ + " '" + path_ +
+                  "' has its index after its frames, which standard input or a pipe cannot go back "
+                  "to: read the file itself, or move the index to the front (ffmpeg -i IN -c copy "
+                  "-movflags +faststart OUT)");
+  }
+  std::string reason = why.value_or("");
+  if (!reason.empty() && reason.back() == '.') reason.pop_back();
+  throw IoError(role_ + " '" + path_ + "' is damaged or cut short: none of its video frames " +
+                "can be read" + (reason.empty() ? "" : " (" + reason + ")"));
 }
 
 void MediaInput::openDecoder(int threads) {

@@ -62,6 +62,7 @@ class MediaInput {
 
  private:
   void openDecoder(int threads);
+  void checkFramesReadable(std::int64_t headerEnd, const std::optional<std::string>& why) const;
   bool readIntoDecoder(const PacketSink& otherPacket);
   void passOn(const PacketSink& otherPacket);
   void startOver();

@@ -20,12 +20,29 @@ constexpr std::pair<AVFrameSideDataType, AVPacketSideDataType> hdrSideData[] = {
     {AV_FRAME_DATA_CONTENT_LIGHT_LEVEL, AV_PKT_DATA_CONTENT_LIGHT_LEVEL},
 };
 
-void copySideData(const AVStream& from, AVStream& to) {
+// All of it, but the display matrix of frames turned already.
+void copySideData(const AVStream& from, AVStream& to, bool turned) {
   for (int i = 0; i < from.nb_side_data; ++i) {
     const AVPacketSideData& item = from.side_data[i];
+    if (turned && item.type == AV_PKT_DATA_DISPLAYMATRIX) continue;
     std::uint8_t* copy = av_stream_new_side_data(&to, item.type, item.size);
     if (copy == nullptr) throw std::bad_alloc();
     std::memcpy(copy, item.data, item.size);
+  }
+}
+
+// Matroska names each attachment and gives its type.
+void describeAttachment(const AVStream& from, AVStream& to) {
+  const AVCodecID codec = from.codecpar->codec_id;
+  const AVCodecDescriptor* descriptor = avcodec_descriptor_get(codec);
+  const char* type = descriptor != nullptr && descriptor->mime_types != nullptr
+                         ? descriptor->mime_types[0]
+                         : "application/octet-stream";
+  const std::string name =
+      std::string("cover.") + (codec == AV_CODEC_ID_MJPEG ? "jpg" : avcodec_get_name(codec));
+  if (av_dict_set(&to.metadata, "filename", name.c_str(), AV_DICT_DONT_OVERWRITE) < 0 ||
+      av_dict_set(&to.metadata, "mimetype", type, AV_DICT_DONT_OVERWRITE) < 0) {
+    throw std::bad_alloc();
   }
 }
 
@@ -44,10 +61,13 @@ void carryHdrSideData(const AVFrame& decoded, AVFrame& picture) {
   }
 }
 
-MediaOutput::MediaOutput(const std::string& path, bool overwrite, const AVOutputFormat& container,
+MediaOutput::MediaOutput(const std::string& path, bool overwrite, const Container& container,
                          const EncoderChoice& encoder, const StreamChoices& choices,
-                         const MediaInput& input, const TimeRange& range)
-    : file_(path, overwrite), encoded_(newPacket()), threads_(encoder.threads) {
+                         const MediaInput& input, const TimeRange& range, const Orientation& turned)
+    : file_(path, overwrite),
+      container_(container),
+      encoded_(newPacket()),
+      threads_(encoder.threads) {
   auto* buffer = static_cast<unsigned char*>(av_malloc(ioBufferBytes));
   if (buffer == nullptr) throw std::bad_alloc();
   io_.reset(avio_alloc_context(buffer, ioBufferBytes, 1, this, nullptr, writeBytes,
@@ -57,7 +77,7 @@ MediaOutput::MediaOutput(const std::string& path, bool overwrite, const AVOutput
     throw std::bad_alloc();
   }
   AVFormatContext* allocated = nullptr;
-  if (avformat_alloc_output_context2(&allocated, &container, nullptr, path.c_str()) < 0) {
+  if (avformat_alloc_output_context2(&allocated, container.format, nullptr, path.c_str()) < 0) {
     throw std::bad_alloc();
   }
   format_.reset(allocated);
@@ -65,8 +85,9 @@ MediaOutput::MediaOutput(const std::string& path, bool overwrite, const AVOutput
   format_->flags |= AVFMT_FLAG_CUSTOM_IO;
   av_dict_copy(&format_->metadata, input.format().metadata, 0);
 
-  encoder_ = openEncoder(encoder, input, (container.flags & AVFMT_GLOBALHEADER) != 0);
-  addVideoStream(input);
+  const bool globalHeader = (container.format->flags & AVFMT_GLOBALHEADER) != 0;
+  encoder_ = openEncoder(encoder, input, {globalHeader, turned.sideways()});
+  addVideoStream(input, !turned.upright());
   addOtherStreams(input, choices);
   addChapters(input, range);
 }
@@ -87,6 +108,13 @@ void MediaOutput::start(const AVFrame* first) {
   if (code < 0 && failure_.empty()) refused(code);
   if (code < 0) writeFailed(code);
   started_ = true;
+  // The muxer keeps a cover's one packet aside until the end: it is not interleaved.
+  for (auto& [index, picture] : covers_) {
+    picture->stream_index = index;
+    const int written = av_write_frame(format_.get(), picture.get());
+    if (written < 0) writeFailed(written);
+  }
+  covers_.clear();
   for (auto& [packet, base] : waiting_) {
     av_packet_rescale_ts(packet.get(), base, format_->streams[packet->stream_index]->time_base);
     mux(*packet);
@@ -94,7 +122,7 @@ void MediaOutput::start(const AVFrame* first) {
   waiting_.clear();
 }
 
-void MediaOutput::addVideoStream(const MediaInput& input) {
+void MediaOutput::addVideoStream(const MediaInput& input, bool turned) {
   const AVStream& from = input.videoStream();
   videoStream_ = avformat_new_stream(format_.get(), nullptr);
   if (videoStream_ == nullptr) throw std::bad_alloc();
@@ -105,7 +133,34 @@ void MediaOutput::addVideoStream(const MediaInput& input) {
   videoStream_->sample_aspect_ratio = encoder_->sample_aspect_ratio;
   videoStream_->disposition = from.disposition;
   av_dict_copy(&videoStream_->metadata, from.metadata, 0);
-  copySideData(from, *videoStream_);
+  copySideData(from, *videoStream_, turned);
+}
+
+// As an attachment (Matroska), or as a stream of one picture written after the header.
+void MediaOutput::addCover(const AVStream& from, AVStream& to) {
+  av_dict_copy(&to.metadata, from.metadata, 0);
+  if (coverArtIn(container_) == CoverArt::attachment) {
+    to.codecpar->codec_type = AVMEDIA_TYPE_ATTACHMENT;
+    to.codecpar->codec_id = from.codecpar->codec_id;
+    const int size = from.attached_pic.size;
+    to.codecpar->extradata =
+        static_cast<std::uint8_t*>(av_mallocz(size + AV_INPUT_BUFFER_PADDING_SIZE));
+    if (to.codecpar->extradata == nullptr) throw std::bad_alloc();
+    std::memcpy(to.codecpar->extradata, from.attached_pic.data, size);
+    to.codecpar->extradata_size = size;
+    describeAttachment(from, to);
+    return;
+  }
+  const int code = avcodec_parameters_copy(to.codecpar, from.codecpar);
+  if (code < 0) writeFailed(code);
+  to.codecpar->codec_tag = 0;
+  to.time_base = from.time_base;
+  to.disposition = from.disposition;
+  PacketPtr picture = newPacket();
+  if (av_packet_ref(picture.get(), &from.attached_pic) < 0) throw std::bad_alloc();
+  picture->pts = picture->dts = 0;
+  picture->pos = -1;
+  covers_.push_back({to.index, std::move(picture)});
 }
 
 void MediaOutput::addOtherStreams(const MediaInput& input, const StreamChoices& choices) {
@@ -117,10 +172,14 @@ void MediaOutput::addOtherStreams(const MediaInput& input, const StreamChoices& 
     const AVStream& from = *in.streams[i];
     inputTimeBase_[i] = from.time_base;
     if (&from == &input.videoStream()) continue;
-    const StreamPlan plan = planStream(from, choices, *format_->oformat);
+    const StreamPlan plan = planStream(from, choices, container_);
     if (plan.carry == StreamPlan::leave) continue;
     AVStream* to = avformat_new_stream(format_.get(), nullptr);
     if (to == nullptr) throw std::bad_alloc();
+    if (plan.carry == StreamPlan::cover) {
+      addCover(from, *to);  // its packet read from the input is not copied
+      continue;
+    }
     int code = 0;
     if (plan.carry == StreamPlan::encode) {
       audioEncoders_[i] =

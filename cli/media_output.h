@@ -1,7 +1,7 @@
 // The output video file: the denoised video encoded, the input's audio and
-// subtitle streams copied or re-encoded as planned, chapters, stream metadata
-// and side data (rotation among them) kept. Written through an OutputFile, so it appears
-// under its name only when finish() succeeds.
+// subtitle streams copied or re-encoded as planned, cover art, chapters,
+// stream metadata and side data (rotation among them) kept. Written through
+// an OutputFile, so it appears under its name only when finish() succeeds.
 #pragma once
 
 #include <functional>
@@ -12,7 +12,9 @@
 
 #include "cli/audio_encoder.h"
 #include "cli/av_handles.h"
+#include "cli/container.h"
 #include "cli/media_input.h"
+#include "cli/orientation.h"
 #include "cli/output_file.h"
 #include "cli/stream_plan.h"
 #include "cli/time_range.h"
@@ -20,10 +22,12 @@
 
 class MediaOutput {
  public:
-  // Throws IoError when the file or the container cannot be written.
-  MediaOutput(const std::string& path, bool overwrite, const AVOutputFormat& container,
+  // Throws IoError when the file or the container cannot be written. The
+  // pictures come turned as `turned` says, and lose the input's display
+  // matrix, unless it is upright.
+  MediaOutput(const std::string& path, bool overwrite, const Container& container,
               const EncoderChoice& encoder, const StreamChoices& choices, const MediaInput& input,
-              const TimeRange& range);
+              const TimeRange& range, const Orientation& turned);
 
   const AVCodecContext& encoder() const { return *encoder_; }
   const std::string& path() const { return file_.path(); }
@@ -46,7 +50,8 @@ class MediaOutput {
   void addChapters(const MediaInput& input, const TimeRange& range);
   void queue(AVPacket& packet, const AVStream& to, AVRational base);
   AVRational encoderBase(int index) const;
-  void addVideoStream(const MediaInput& input);
+  void addVideoStream(const MediaInput& input, bool turned);
+  void addCover(const AVStream& from, AVStream& to);
   void drainEncoder();
   void mux(AVPacket& packet);
   [[noreturn]] void refused(int code) const;
@@ -56,6 +61,7 @@ class MediaOutput {
   static std::int64_t seekBytes(void* opaque, std::int64_t offset, int whence);
 
   OutputFile file_;
+  Container container_;
   std::string failure_;  // why the last write to file_ failed
   IoContextPtr io_;
   OutputFormatPtr format_;
@@ -67,6 +73,7 @@ class MediaOutput {
   PacketPtr encoded_;
   bool started_ = false;                                   // the header is written
   std::vector<std::pair<PacketPtr, AVRational>> waiting_;  // before the header, in their time base
+  std::vector<std::pair<int, PacketPtr>> covers_;  // output stream, picture: after the header
   std::int64_t framesWritten_ = 0;
   std::int64_t videoPackets_ = 0;  // for reading the file back
   int threads_;                    // for reading the file back

@@ -41,6 +41,8 @@ const std::string usageText =
     "  --encoder-options LIST  the encoder's own options by FFmpeg's names, NAME=VALUE\n"
     "                          pairs separated by ':', such as profile=dnxhr_hq or g=50\n"
     "  --pix-fmt NAME          the output's pixel format (default: 8-bit, like the input's)\n"
+    "  --apply-rotation        turn the denoised frames as players show the input, for\n"
+    "                          containers that cannot store its rotation (.mkv, .webm)\n"
     "  --lossless              FFV1 in .mkv or .avi: exact 8-bit RGB\n"
     "  --audio-codec NAME      FFmpeg audio encoder, or the format (mp3), or copy\n"
     "                          (default: copy where the container holds it, Opus for .webm)\n"
@@ -343,6 +345,8 @@ bool parseVideoOption(const std::string& option, Arguments& arguments, VideoOpti
         parseCount(option, arguments.valueOf(option), std::numeric_limits<std::int64_t>::max());
   } else if (option == "--keep-going") {
     v.keepGoing = true;
+  } else if (option == "--apply-rotation") {
+    v.applyRotation = true;
   } else if (option == "--audio-codec") {
     v.streams.audioCodec = arguments.valueOf(option);
   } else if (option == "--audio-bitrate") {

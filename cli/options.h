@@ -31,6 +31,7 @@ struct VideoOptions {
   std::optional<std::int64_t> frames;    // --frames: at most this many
   std::int64_t preview = 0;              // --preview N: frames into FFV1 and a picture
   bool keepGoing = false;                // --keep-going: past damage, with the frames that decode
+  bool applyRotation = false;            // --apply-rotation: frames turned as players show them
   StreamChoices streams;                 // audio and subtitles
 };
 

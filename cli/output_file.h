@@ -7,6 +7,10 @@
 #include <future>
 #include <string>
 
+// Says, once a folder, which temporary files (".NAME.partial-XXXXXX") of runs
+// that were killed outright lie in `folder` ("" or ending in '/'): a notice.
+void tellLeftoverOutputs(const std::string& folder);
+
 // An output that appears under its name only when complete: written to a
 // temporary file in the same folder and renamed on commit; removed if the
 // program fails first or is interrupted. "-" (standard output), devices and
@@ -14,7 +18,8 @@
 // is replaced, keeping its permissions, and the link stays.
 class OutputFile {
  public:
-  // Refuses an existing regular file unless `overwrite`. Throws IoError.
+  // Refuses an existing regular file unless `overwrite`, at the start and at
+  // the commit, when one may have appeared meanwhile. Throws IoError.
   OutputFile(const std::string& path, bool overwrite);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
@@ -40,11 +45,15 @@ class OutputFile {
 
  private:
   void writeBehind();
+  void removeTemporary();
+  void releaseLock();
 
   std::string path_;
+  bool overwrite_;
   std::string target_;  // path_ with its links followed
   mode_t mode_ = 0;     // the permissions it gets
   std::string temporaryPath_;
+  int lock_ = -1;  // on the temporary file, which shows it is in use
   std::FILE* file_ = nullptr;
   std::int64_t position_ = 0;
   std::int64_t end_ = 0;

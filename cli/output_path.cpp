@@ -14,10 +14,9 @@ namespace {
 // As the system's own lookup allows.
 constexpr int mostLinksFollowed = 40;
 
-std::string folderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
+constexpr char partialPrefix[] = ".";
+constexpr char partialMark[] = ".partial-";
+constexpr std::size_t uniqueLength = 6;  // mkstemp's XXXXXX
 
 std::size_t longestName(const std::string& folder) {
   const long limit = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
@@ -25,6 +24,11 @@ std::size_t longestName(const std::string& folder) {
 }
 
 }  // namespace
+
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
 
 std::optional<std::string> followLinks(const std::string& path) {
   std::string current = path;
@@ -54,8 +58,8 @@ std::string partialPattern(const std::string& target, const std::string& shownAs
                   std::to_string(name.size()) + " bytes, where the file system takes " +
                   std::to_string(longest) + ")");
   }
-  const std::string prefix = ".";
-  const std::string suffix = ".partial-XXXXXX";
+  const std::string prefix = partialPrefix;
+  const std::string suffix = partialMark + std::string(uniqueLength, 'X');
   const std::size_t room = longest - prefix.size() - suffix.size();
   if (name.size() > room) {
     std::size_t cut = room;
@@ -63,4 +67,12 @@ std::string partialPattern(const std::string& target, const std::string& shownAs
     name.resize(cut);
   }
   return folder + prefix + name + suffix;
+}
+
+bool isPartialName(const std::string& name) {
+  const std::size_t markLength = sizeof partialMark - 1;
+  const std::size_t prefixLength = sizeof partialPrefix - 1;
+  if (name.size() <= prefixLength + markLength + uniqueLength) return false;
+  return name.compare(0, prefixLength, partialPrefix) == 0 &&
+         name.compare(name.size() - uniqueLength - markLength, markLength, partialMark) == 0;
 }

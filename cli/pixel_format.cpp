@@ -1,6 +1,7 @@
 #include "cli/pixel_format.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "cli/errors.h"
@@ -32,23 +33,28 @@ bool sameLayoutIn8Bits(AVPixelFormat candidate, AVPixelFormat input) {
          c.nb_components == i.nb_components && rgb(c) == rgb(i);
 }
 
-// The encoder's formats of at most 8 bits a component; all of them if none is.
-std::vector<AVPixelFormat> eightBitFormats(const AVCodec& codec) {
+// The encoder's formats, those with alpha alone for an input that has it
+// where there are any; of them, those of at most 8 bits a component where
+// there are any.
+std::vector<AVPixelFormat> candidateFormats(const AVCodec& codec, bool alpha) {
   std::vector<AVPixelFormat> all;
-  std::vector<AVPixelFormat> narrow;
-  for (const AVPixelFormat* f = codec.pix_fmts; *f != AV_PIX_FMT_NONE; ++f) {
-    all.push_back(*f);
-    if (componentBits(*f) <= 8) narrow.push_back(*f);
-  }
-  std::vector<AVPixelFormat>& chosen = narrow.empty() ? all : narrow;
-  chosen.push_back(AV_PIX_FMT_NONE);
-  return chosen;
+  for (const AVPixelFormat* f = codec.pix_fmts; *f != AV_PIX_FMT_NONE; ++f) all.push_back(*f);
+  const auto keep = [](std::vector<AVPixelFormat>& formats, auto taken) {
+    std::vector<AVPixelFormat> kept;
+    std::copy_if(formats.begin(), formats.end(), std::back_inserter(kept), taken);
+    if (!kept.empty()) formats = kept;
+  };
+  if (alpha) keep(all, holdsAlpha);
+  keep(all, [](AVPixelFormat f) { return componentBits(f) <= 8; });
+  all.push_back(AV_PIX_FMT_NONE);
+  return all;
 }
 
 // The filter delivers 8 bits a component: more would only be stored, not kept.
 AVPixelFormat layoutFor(const AVCodec& codec, AVPixelFormat input) {
   if (codec.pix_fmts == nullptr) return AV_PIX_FMT_YUV420P;
-  const std::vector<AVPixelFormat> formats = eightBitFormats(codec);
+  const bool alpha = holdsAlpha(input);
+  const std::vector<AVPixelFormat> formats = candidateFormats(codec, alpha);
   const auto has = [&](AVPixelFormat f) {
     return std::find(formats.begin(), formats.end() - 1, f) != formats.end() - 1;
   };
@@ -57,7 +63,7 @@ AVPixelFormat layoutFor(const AVCodec& codec, AVPixelFormat input) {
     if (f != AV_PIX_FMT_NONE && sameLayoutIn8Bits(f, input)) return f;
   }
   if (has(AV_PIX_FMT_YUV420P)) return AV_PIX_FMT_YUV420P;
-  return avcodec_find_best_pix_fmt_of_list(formats.data(), input, 0, nullptr);
+  return avcodec_find_best_pix_fmt_of_list(formats.data(), input, alpha ? 1 : 0, nullptr);
 }
 
 }  // namespace
@@ -81,14 +87,42 @@ AVPixelFormat requestedFormat(const AVCodec& codec, const std::string& name) {
   return format;
 }
 
-AVPixelFormat eightBitFormatFor(const AVCodec& codec, const AVCodecContext& decoder) {
-  const AVPixelFormat format = layoutFor(codec, decoder.pix_fmt);
-  if (!oddForChroma(format, decoder.width, decoder.height)) return format;
+bool holdsAlpha(AVPixelFormat format) {
+  const std::uint64_t flags = describe(format).flags;
+  return (flags & AV_PIX_FMT_FLAG_ALPHA) != 0 && (flags & AV_PIX_FMT_FLAG_PAL) == 0;
+}
+
+bool allOpaque(const AVFrame& picture) {
+  const AVPixFmtDescriptor& d = describe(static_cast<AVPixelFormat>(picture.format));
+  const int alpha = d.nb_components - 1;  // the last, where there is one
+  const unsigned opaque = (1u << d.comp[alpha].depth) - 1;
+  std::vector<std::uint16_t> row(static_cast<std::size_t>(picture.width));
+  for (int y = 0; y < picture.height; ++y) {
+    av_read_image_line2(row.data(), const_cast<const std::uint8_t**>(picture.data),
+                        picture.linesize, &d, 0, y, alpha, picture.width, 0, sizeof row[0]);
+    if (std::any_of(row.begin(), row.end(), [&](std::uint16_t a) { return a != opaque; })) {
+      return false;
+    }
+  }
+  return true;
+}
+
+AVPixelFormat alphaFormatOf(const AVCodec& codec) {
+  for (const AVPixelFormat* f = codec.pix_fmts; f != nullptr && *f != AV_PIX_FMT_NONE; ++f) {
+    if (holdsAlpha(*f)) return *f;
+  }
+  return AV_PIX_FMT_NONE;
+}
+
+AVPixelFormat eightBitFormatFor(const AVCodec& codec, AVPixelFormat input, int width, int height) {
+  const AVPixelFormat format = layoutFor(codec, input);
+  if (!oddForChroma(format, width, height)) return format;
   // Full chroma, where the encoder has it, rather than a refusal.
-  const AVPixelFormat full = layoutFor(codec, AV_PIX_FMT_YUV444P);
-  if (oddForChroma(full, decoder.width, decoder.height)) return format;
-  notice(std::to_string(decoder.width) + "x" + std::to_string(decoder.height) + " has an odd " +
-         (decoder.width % 2 != 0 ? "width" : "height") + ", which " + av_get_pix_fmt_name(format) +
+  const AVPixelFormat full =
+      layoutFor(codec, holdsAlpha(input) ? AV_PIX_FMT_YUVA444P : AV_PIX_FMT_YUV444P);
+  if (oddForChroma(full, width, height)) return format;
+  notice(std::to_string(width) + "x" + std::to_string(height) + " has an odd " +
+         (width % 2 != 0 ? "width" : "height") + ", which " + av_get_pix_fmt_name(format) +
          " cannot hold: the output is " + av_get_pix_fmt_name(full));
   return full;
 }

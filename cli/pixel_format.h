@@ -1,5 +1,6 @@
 // The pixel format of the denoised video as the encoder takes it. The filter
-// delivers 8 bits a component, so more would only be stored, not kept.
+// delivers 8 bits a component, so more would only be stored, not kept; it
+// keeps the input's alpha as it is.
 #pragma once
 
 #include <string>
@@ -17,6 +18,17 @@ bool oddForChroma(AVPixelFormat format, int width, int height);
 // empty name. Throws UsageError.
 AVPixelFormat requestedFormat(const AVCodec& codec, const std::string& name);
 
-// An 8-bit format with the input's chroma layout, where the encoder takes it;
-// full chroma, with a notice, for a size that the layout cannot cover.
-AVPixelFormat eightBitFormatFor(const AVCodec& codec, const AVCodecContext& decoder);
+// Whether the format has an alpha component of its own. A palette's is not
+// counted: palettes are made anew for the output, and opaque.
+bool holdsAlpha(AVPixelFormat format);
+
+// Whether every pixel of a picture whose format holds alpha is opaque.
+bool allOpaque(const AVFrame& picture);
+
+// The first of the encoder's formats that holds alpha; AV_PIX_FMT_NONE for none.
+AVPixelFormat alphaFormatOf(const AVCodec& codec);
+
+// An 8-bit format with the input's chroma layout, and its alpha, where the
+// encoder takes it; full chroma, with a notice, for a size (of the output's
+// frames) that the layout cannot cover.
+AVPixelFormat eightBitFormatFor(const AVCodec& codec, AVPixelFormat input, int width, int height);

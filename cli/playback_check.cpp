@@ -26,7 +26,9 @@ class WrittenFile {
     int code = 0;
     while ((code = av_read_frame(format_.get(), packet_.get())) >= 0) {
       const AVStream& stream = *format_->streams[packet_->stream_index];
-      if (stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO) take(stream);
+      // Cover art is a video stream too, of one picture.
+      const bool cover = (stream.disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
+      if (stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !cover) take(stream);
       av_packet_unref(packet_.get());
     }
     if (code != AVERROR_EOF) {

@@ -49,13 +49,21 @@ void denoiseRawFrames(const Options& options) {
   // pipelines rely on it. Only video files are guarded by --overwrite.
   OutputFile output(options.output, true);
   const std::unique_ptr<Pixel32[]> source = newFrame(options, pixels);
+  // The first frame before the rest is had: a mistyped size fails on a short
+  // input at once, without the memory of a run that cannot be.
+  bool more = input.next(source.get());
+  if (!more && input.leftoverBytes() != 0) {
+    throw IoError("input '" + options.input + "' holds " + std::to_string(input.leftoverBytes()) +
+                  " bytes, less than one frame of " + sizeText(options) + " (" +
+                  std::to_string(frameBytes) + " bytes): check the size given to --raw");
+  }
   const std::unique_ptr<Pixel32[]> destination = newFrame(options, pixels);
   if (!filter.start(options.width, options.height, pitch)) {
     throw IoError("cannot start the filter for frames of " + sizeText(options) +
                   ": not enough memory");
   }
   std::size_t frames = 0;
-  while (input.next(source.get())) {
+  for (; more; more = input.next(source.get())) {
     filter.run(source.get(), destination.get());
     output.write(destination.get(), frameBytes);
     ++frames;

@@ -14,34 +14,14 @@ extern "C" {
 
 namespace {
 
-// Pixel (x, y) of a width x height frame, after the turns, in a frame of the turned size.
-void turned(int turns, int x, int y, int width, int height, int& toX, int& toY) {
-  switch (turns) {
-    case 1:
-      toX = height - 1 - y;
-      toY = x;
-      break;
-    case 2:
-      toX = width - 1 - x;
-      toY = height - 1 - y;
-      break;
-    case 3:
-      toX = y;
-      toY = width - 1 - x;
-      break;
-    default:
-      toX = x;
-      toY = y;
-  }
-}
-
-void copyAsRgb(const FrameView& from, int turns, AVFrame& to) {
+// Into `to`, which has the size of the frame as shown.
+void copyAsRgb(const FrameView& from, const Orientation& shown, AVFrame& to) {
   for (std::int32_t y = 0; y < from.height; ++y) {
     const Pixel32* row = from.row(y);
     for (std::int32_t x = 0; x < from.width; ++x) {
       int toX = 0;
       int toY = 0;
-      turned(turns, x, y, from.width, from.height, toX, toY);
+      shown.place(x, y, to.width, to.height, toX, toY);
       std::uint8_t* rgb =
           to.data[0] + static_cast<std::ptrdiff_t>(toY) * to.linesize[0] + 3 * std::ptrdiff_t{toX};
       rgb[0] = static_cast<std::uint8_t>(redOf(row[x]));
@@ -57,8 +37,8 @@ void copyAsRgb(const FrameView& from, int turns, AVFrame& to) {
 
 // The frame's size as a player shows it: stretched along the axis that makes
 // its pixels square, so that none is lost, then turned.
-void displaySize(const FrameView& frame, int turns, AVRational sampleAspect, int& width,
-                 int& height) {
+void displaySize(const FrameView& frame, const Orientation& shown, AVRational sampleAspect,
+                 int& width, int& height) {
   width = frame.width;
   height = frame.height;
   if (sampleAspect.num > 0 && sampleAspect.den > 0) {
@@ -68,19 +48,18 @@ void displaySize(const FrameView& frame, int turns, AVRational sampleAspect, int
       height = static_cast<int>(av_rescale(height, sampleAspect.den, sampleAspect.num));
     }
   }
-  if (turns % 2 != 0) std::swap(width, height);
+  if (shown.sideways()) std::swap(width, height);
 }
 
 // The frame upright, as RGB, in its display size.
-FramePtr displayed(const FrameView& frame, int turns, AVRational sampleAspect,
+FramePtr displayed(const FrameView& frame, const Orientation& shown, AVRational sampleAspect,
                    const OutputFile& file) {
-  const bool sideways = turns % 2 != 0;
-  FramePtr upright = newPicture(AV_PIX_FMT_RGB24, sideways ? frame.height : frame.width,
-                                sideways ? frame.width : frame.height);
-  copyAsRgb(frame, turns, *upright);
+  FramePtr upright = newPicture(AV_PIX_FMT_RGB24, shown.sideways() ? frame.height : frame.width,
+                                shown.sideways() ? frame.width : frame.height);
+  copyAsRgb(frame, shown, *upright);
   int width = 0;
   int height = 0;
-  displaySize(frame, turns, sampleAspect, width, height);
+  displaySize(frame, shown, sampleAspect, width, height);
   if (width == upright->width && height == upright->height) return upright;
   FramePtr stretched = newPicture(AV_PIX_FMT_RGB24, width, height);
   SwsContext* scaler =
@@ -115,12 +94,12 @@ FramePtr encodable(FramePtr rgb, AVCodecContext& encoder, bool jpeg) {
 
 }  // namespace
 
-void writeSideBySide(const FrameView& input, const FrameView& output, int clockwiseTurns,
+void writeSideBySide(const FrameView& input, const FrameView& output, const Orientation& shown,
                      AVRational sampleAspect, bool jpeg, OutputFile& file) {
   const AVCodec* codec = avcodec_find_encoder(jpeg ? AV_CODEC_ID_MJPEG : AV_CODEC_ID_PNG);
   if (codec == nullptr) fail(file, AVERROR_ENCODER_NOT_FOUND);
-  const FramePtr left = displayed(input, clockwiseTurns, sampleAspect, file);
-  const FramePtr right = displayed(output, clockwiseTurns, sampleAspect, file);
+  const FramePtr left = displayed(input, shown, sampleAspect, file);
+  const FramePtr right = displayed(output, shown, sampleAspect, file);
   FramePtr picture = newPicture(AV_PIX_FMT_RGB24, 2 * left->width, left->height);
   place(*left, *picture, 0);
   place(*right, *picture, left->width);

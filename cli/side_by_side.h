@@ -7,11 +7,12 @@ extern "C" {
 #include <libavutil/rational.h>
 }
 
+#include "cli/orientation.h"
 #include "cli/output_file.h"
 #include "engine/frame_view.h"
 
-// Both frames have the same size; `clockwiseTurns` quarter turns make them
-// upright, and pixels of `sampleAspect` (0/1 or 1/1 for square ones) are
-// stretched to square. Throws IoError.
-void writeSideBySide(const FrameView& input, const FrameView& output, int clockwiseTurns,
+// Both frames have the same size, and are shown as `shown` says, with pixels
+// of `sampleAspect` (0/1 or 1/1 for square ones) stretched to square. Throws
+// IoError.
+void writeSideBySide(const FrameView& input, const FrameView& output, const Orientation& shown,
                      AVRational sampleAspect, bool jpeg, OutputFile& file);

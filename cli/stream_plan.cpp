@@ -6,14 +6,6 @@
 
 namespace {
 
-// Containers without a table of codecs (GIF, Ogg) hold for sure only their
-// own defaults; `tried` takes the others on trust.
-bool holds(const AVOutputFormat& container, AVCodecID codec, bool tried = false) {
-  const int answer = avformat_query_codec(&container, codec, FF_COMPLIANCE_NORMAL);
-  if (answer >= 0) return answer == 1;
-  return tried || codec == container.audio_codec || codec == container.subtitle_codec;
-}
-
 const AVCodec* webmAudio() { return encoderNamed("opus"); }
 
 std::string streamText(const AVStream& stream, const char* kind) {
@@ -21,30 +13,56 @@ std::string streamText(const AVStream& stream, const char* kind) {
          " (stream " + std::to_string(stream.index) + ")";
 }
 
+StreamPlan copied(const AVStream& stream, const char* kind, const Container& container) {
+  tellPrivateData(container, stream.codecpar->codec_id, streamText(stream, kind));
+  return {StreamPlan::copy, nullptr};
+}
+
 StreamPlan planAudio(const AVStream& stream, const StreamChoices& choices,
-                     const AVOutputFormat& container) {
+                     const Container& container) {
   if (choices.noAudio) return {StreamPlan::leave, nullptr};
   if (!choices.audioCodec.empty() && choices.audioCodec != "copy") {
     return {StreamPlan::encode, encoderNamed(choices.audioCodec)};
   }
   if (holds(container, stream.codecpar->codec_id, choices.audioCodec == "copy")) {
-    return {StreamPlan::copy, nullptr};
+    return copied(stream, "audio", container);
   }
-  if (choices.audioCodec.empty() && std::string(container.name) == "webm" && webmAudio()) {
+  if (choices.audioCodec.empty() && std::string(container.name()) == "webm" && webmAudio()) {
     return {StreamPlan::encode, webmAudio()};
   }
-  const std::string suggested = container.audio_codec == AV_CODEC_ID_NONE
+  const AVCodecID own = ownAudioCodec(container);
+  const std::string suggested = own == AV_CODEC_ID_NONE
                                     ? std::string(": add --no-audio")
-                                    : std::string(": add --audio-codec ") +
-                                          avcodec_get_name(container.audio_codec) +
+                                    : std::string(": add --audio-codec ") + avcodec_get_name(own) +
                                           " or --no-audio, or choose .mkv";
-  throw UsageError(std::string("the ") + container.name + " container cannot hold " +
+  throw UsageError(std::string("the ") + container.name() + " container cannot hold " +
                    streamText(stream, "audio") + suggested);
+}
+
+// Cover art comes as a video stream of one picture.
+StreamPlan planCover(const AVStream& stream, const Container& container) {
+  if (stream.attached_pic.size == 0) return {StreamPlan::leave, nullptr};
+  const CoverArt place = coverArtIn(container);
+  if (place == CoverArt::attachment ||
+      (place == CoverArt::pictureStream && holds(container, stream.codecpar->codec_id))) {
+    return {StreamPlan::cover, nullptr};
+  }
+  notice("the " + std::string(container.name()) + " container cannot hold " +
+         streamText(stream, "cover art") + ": it is left out (.mkv and .mp4 keep it)");
+  return {StreamPlan::leave, nullptr};
 }
 
 }  // namespace
 
-void checkAudioChoice(const StreamChoices& choices, const AVOutputFormat& container) {
+// FFmpeg reads back what it writes as private data; other players may not.
+void tellPrivateData(const Container& container, AVCodecID codec, const std::string& what) {
+  if (!holdsOnlyAsPrivateData(container, codec)) return;
+  notice(".m2ts has no stream type for " + what +
+         ": it is written as private data, which players other than FFmpeg may not recognise "
+         "(.ts has one)");
+}
+
+void checkAudioChoice(const StreamChoices& choices, const Container& container) {
   const std::string& name = choices.audioCodec;
   if (name.empty() || name == "copy") return;
   const AVCodec* codec = encoderNamed(name);
@@ -53,26 +71,34 @@ void checkAudioChoice(const StreamChoices& choices, const AVOutputFormat& contai
     throw UsageError("--audio-codec '" + name + "' is not an audio encoder");
   }
   if (!holds(container, codec->id, true)) {
-    throw UsageError(std::string("the ") + container.name + " container cannot hold " + name +
-                     " audio: try --audio-codec " + avcodec_get_name(container.audio_codec));
+    throw UsageError(std::string("the ") + container.name() + " container cannot hold " + name +
+                     " audio: try --audio-codec " + avcodec_get_name(ownAudioCodec(container)));
   }
+  tellPrivateData(container, codec->id, name + " audio");
 }
 
 StreamPlan planStream(const AVStream& stream, const StreamChoices& choices,
-                      const AVOutputFormat& container) {
+                      const Container& container) {
   switch (stream.codecpar->codec_type) {
     case AVMEDIA_TYPE_AUDIO:
       return planAudio(stream, choices, container);
     case AVMEDIA_TYPE_SUBTITLE:
       if (choices.noSubtitles) return {StreamPlan::leave, nullptr};
-      if (holds(container, stream.codecpar->codec_id)) return {StreamPlan::copy, nullptr};
-      throw UsageError(std::string("the ") + container.name + " container cannot hold " +
+      if (holds(container, stream.codecpar->codec_id)) {
+        return copied(stream, "subtitles", container);
+      }
+      throw UsageError(std::string("the ") + container.name() + " container cannot hold " +
                        streamText(stream, "subtitles") + ": add --no-subtitles, or choose .mkv");
     case AVMEDIA_TYPE_ATTACHMENT:
       // Fonts for the subtitles, mostly: Matroska is the container that holds them.
-      if (std::string(container.name) == "matroska") return {StreamPlan::copy, nullptr};
-      notice("the " + std::string(container.name) + " container cannot hold attachments: " +
+      if (holdsAttachments(container)) return {StreamPlan::copy, nullptr};
+      notice("the " + std::string(container.name()) + " container cannot hold attachments: " +
              streamText(stream, "attachment") + " is left out (.mkv keeps it)");
+      return {StreamPlan::leave, nullptr};
+    case AVMEDIA_TYPE_VIDEO:
+      if ((stream.disposition & AV_DISPOSITION_ATTACHED_PIC) != 0) {
+        return planCover(stream, container);
+      }
       return {StreamPlan::leave, nullptr};
     default:
       return {StreamPlan::leave, nullptr};

@@ -4,7 +4,7 @@
 
 TimeRange::TimeRange(const VideoOptions& options, std::int64_t fileStart, AVRational frameRate)
     : start_(fileStart + options.start.value_or(0)),
-      shift_(options.start ? start_ : 0),
+      seeks_(options.start.value_or(0) > 0),
       frames_(options.preview != 0 ? std::optional<std::int64_t>(options.preview)
                                    : options.frames) {
   if (options.duration) end_ = start_ + *options.duration;
@@ -17,7 +17,7 @@ TimeRange::TimeRange(const VideoOptions& options, std::int64_t fileStart, AVRati
 TimeRange::Place TimeRange::placeOf(std::int64_t timestamp, AVRational base) const {
   if (timestamp == AV_NOPTS_VALUE) return inside;
   const std::int64_t time = av_rescale_q(timestamp, base, AV_TIME_BASE_Q);
-  if (shift_ != 0 && time < start_) return before;
+  if (seeks_ && time < start_) return before;
   if (end_ && time >= *end_) return after;
   return inside;
 }
@@ -39,7 +39,7 @@ bool TimeRange::takePacket(AVPacket& packet, AVRational base) const {
 }
 
 bool TimeRange::takeLingering(AVPacket& packet, AVRational base) const {
-  if (shift_ == 0 || packet.pts == AV_NOPTS_VALUE || packet.duration <= 0) return false;
+  if (!seeks_ || packet.pts == AV_NOPTS_VALUE || packet.duration <= 0) return false;
   const std::int64_t start = av_rescale_q(start_, AV_TIME_BASE_Q, base);
   if (packet.pts >= start || packet.pts + packet.duration <= start) return false;
   packet.duration = packet.pts + packet.duration - start;
@@ -48,8 +48,8 @@ bool TimeRange::takeLingering(AVPacket& packet, AVRational base) const {
 }
 
 std::int64_t TimeRange::shifted(std::int64_t timestamp, AVRational base) const {
-  if (timestamp == AV_NOPTS_VALUE || shift_ == 0) return timestamp;
-  return timestamp - av_rescale_q(shift_, AV_TIME_BASE_Q, base);
+  if (timestamp == AV_NOPTS_VALUE) return timestamp;
+  return timestamp - av_rescale_q(start_, AV_TIME_BASE_Q, base);
 }
 
 std::optional<std::int64_t> TimeRange::length() const {

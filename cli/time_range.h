@@ -1,9 +1,10 @@
 // The part of the input to denoise: from --start, for --duration or --frames.
 // The input is sought to the key frame before the start and the frames
 // before it are decoded but not denoised, so the filter's history starts
-// with the first frame of the range, as in a host that starts there. With
-// --start the output's timestamps begin at 0, and a subtitle on screen there
-// is kept from 0.
+// with the first frame of the range, as in a host that starts there. The
+// output's timestamps begin at 0, at the start of the range or of the file,
+// every stream moved by the same amount, as FFmpeg moves them; a subtitle on
+// screen at --start is kept from 0.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +20,7 @@ class TimeRange {
   // `frameRate` a range of N frames also ends the other streams after N frames' time.
   TimeRange(const VideoOptions& options, std::int64_t fileStart, AVRational frameRate);
 
-  bool seeks() const { return shift_ != 0; }
+  bool seeks() const { return seeks_; }
   std::int64_t start() const { return start_; }  // AV_TIME_BASE units, as the file counts
 
   enum Place { before, inside, after };
@@ -37,6 +38,7 @@ class TimeRange {
   bool takeLingering(AVPacket& packet, AVRational base) const;
   // Where the other streams end (AV_TIME_BASE units), when the range ends.
   std::optional<std::int64_t> packetEnd() const { return packetEnd_; }
+  // A timestamp of the input as the output has it: from the range's start.
   std::int64_t shifted(std::int64_t timestamp, AVRational base) const;
 
   // The length of the range in microseconds, when it has one.
@@ -44,7 +46,7 @@ class TimeRange {
 
  private:
   std::int64_t start_;
-  std::int64_t shift_;
+  bool seeks_;
   std::optional<std::int64_t> end_;
   std::optional<std::int64_t> packetEnd_;  // for the other streams
   std::optional<std::int64_t> frames_;

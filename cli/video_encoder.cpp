@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "cli/container.h"
 #include "cli/encoder_names.h"
 #include "cli/errors.h"
 #include "cli/frame_converter.h"
@@ -111,10 +112,12 @@ std::string chooseSpeed(const AVCodec& codec, const std::string& name) {
   throw UsageError("--encoder-preset '" + name + "' is not one of " + encoder + "'s: " + known);
 }
 
-AVPixelFormat encoderFormat(const EncoderChoice& choice, const AVCodecContext& decoder) {
-  if (choice.lossless) return AV_PIX_FMT_BGR0;  // exactly the filter's frames
+AVPixelFormat encoderFormat(const EncoderChoice& choice, const AVCodecContext& decoder, int width,
+                            int height) {
+  // Exactly the filter's frames, with the input's alpha where it has one.
+  if (choice.lossless) return holdsAlpha(decoder.pix_fmt) ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR0;
   if (choice.pixelFormat != AV_PIX_FMT_NONE) return choice.pixelFormat;
-  return eightBitFormatFor(*choice.codec, decoder);
+  return eightBitFormatFor(*choice.codec, decoder.pix_fmt, width, height);
 }
 
 // YUV written from RGB gets a stated matrix, BT.709, so players need not guess.
@@ -133,40 +136,22 @@ void describeColour(AVCodecContext& encoder, const AVCodecContext& decoder) {
   }
 }
 
-// H.264 wherever it goes; WebM holds VP9 and AV1 only, and containers that
-// hold neither (GIF, Ogg, MXF) get the encoder they name as their own.
-std::string defaultEncoderFor(const AVOutputFormat& container) {
-  if (std::string(container.name) == "webm") return webmEncoder;
-  if (avformat_query_codec(&container, AV_CODEC_ID_H264, FF_COMPLIANCE_NORMAL) == 1) {
-    return defaultEncoder;
-  }
-  const AVCodec* own = avcodec_find_encoder(container.video_codec);
+// H.264 wherever it goes (MPEG-TS too, rather than FFmpeg's MPEG-2 at 200
+// kb/s); WebM holds VP9 and AV1 only, and containers that hold neither (GIF,
+// Ogg, MXF) get the encoder they name as their own.
+std::string defaultEncoderFor(const Container& container) {
+  if (std::string(container.name()) == "webm") return webmEncoder;
+  if (holds(container, AV_CODEC_ID_H264)) return defaultEncoder;
+  const AVCodec* own = avcodec_find_encoder(container.format->video_codec);
   return own != nullptr ? own->name : defaultEncoder;
 }
 
-}  // namespace
-
-const AVOutputFormat& containerFor(const std::string& path) {
-  const AVOutputFormat* format = av_guess_format(nullptr, path.c_str(), nullptr);
-  if (format == nullptr) {
-    throw UsageError("cannot tell the container from output " + quoted(path) +
-                     ": give it an extension such as .mp4 or .mkv");
-  }
-  if ((format->flags & AVFMT_NOFILE) != 0) {
-    throw UsageError("output " + quoted(path) + " names " + format->long_name +
-                     ", which is not one video file: use a container such as .mp4 or .mkv");
-  }
-  return *format;
-}
-
-namespace {
-
-// What to change where FFV1 does not fit the container.
-std::string ffv1Fix(const VideoOptions& options) {
-  if (options.preview != 0) return ": --preview writes FFV1; give OUTPUT the extension .mkv";
-  if (options.lossless)
-    return ": --lossless needs .mkv or .avi (--container mkv with --output-dir)";
-  return "";
+// What to change where the encoder does not fit the container.
+std::string containerFix(const VideoOptions& options, const Container& container) {
+  if (options.preview != 0) return "--preview writes FFV1; give OUTPUT the extension .mkv";
+  if (options.lossless) return "--lossless needs .mkv or .avi (--container mkv with --output-dir)";
+  return "try --codec " + defaultEncoderFor(container) +
+         (std::string(container.name()) == "matroska" ? "" : ", or choose .mkv");
 }
 
 // SVT-AV1 logs to standard error by itself, a banner of some twenty lines,
@@ -177,8 +162,8 @@ void quietenSvtAv1(const AVCodec& codec) {
 
 }  // namespace
 
-EncoderChoice chooseEncoder(const VideoOptions& options, const AVOutputFormat& container,
-                            bool quiet, int threads) {
+EncoderChoice chooseEncoder(const VideoOptions& options, const Container& container, bool quiet,
+                            int threads) {
   const std::string name = options.lossless        ? losslessEncoder
                            : options.codec.empty() ? defaultEncoderFor(container)
                                                    : options.codec;
@@ -187,10 +172,11 @@ EncoderChoice chooseEncoder(const VideoOptions& options, const AVOutputFormat& c
   if (codec->type != AVMEDIA_TYPE_VIDEO) {
     throw UsageError("--codec " + quoted(name) + " is not a video encoder");
   }
-  if (avformat_query_codec(&container, codec->id, FF_COMPLIANCE_NORMAL) == 0) {
-    throw UsageError(std::string("the ") + container.name + " container cannot hold " +
-                     codec->name + " video" + ffv1Fix(options));
+  if (!holds(container, codec->id, true)) {
+    throw UsageError(std::string("the ") + container.name() + " container cannot hold " +
+                     codec->name + " video: " + containerFix(options, container));
   }
+  tellPrivateData(container, codec->id, std::string(codec->name) + " video");
   checkAudioChoice(options.streams, container);
   EncoderOptions settings(options.encoderOptions, *codec,
                           {{"crf", "--crf N"},
@@ -204,7 +190,8 @@ EncoderChoice chooseEncoder(const VideoOptions& options, const AVOutputFormat& c
           chooseSpeed(*codec, options.encoderPreset),
           std::move(settings),
           quiet,
-          threads};
+          threads,
+          isAvi(container)};
 }
 
 namespace {
@@ -226,21 +213,36 @@ AVRational frameRate(const MediaInput& input) {
                              const_cast<AVStream*>(&input.videoStream()), nullptr);
 }
 
-// The encoder set up and opened with this time base; FFmpeg's error code.
-int openWith(const EncoderChoice& choice, const MediaInput& input, bool globalHeader,
-             AVPixelFormat pixelFormat, AVRational timeBase, CodecContextPtr& encoder) {
-  const AVCodecContext& decoder = input.decoder();
+struct SetUp {
+  const EncoderChoice& choice;
+  const MediaInput& input;
+  const EncodedPictures& pictures;
+  AVPixelFormat pixelFormat;
+  AVRational timeBase;
+};
+
+// The input's size, or turned a quarter; its pixels' aspect with it.
+void setGeometry(AVCodecContext& encoder, const MediaInput& input, bool sideways) {
   // FFmpeg's guessing functions take non-const pointers but only read.
   auto* format = const_cast<AVFormatContext*>(&input.format());
   auto* stream = const_cast<AVStream*>(&input.videoStream());
+  const AVRational aspect = av_guess_sample_aspect_ratio(format, stream, nullptr);
+  encoder.width = sideways ? input.decoder().height : input.decoder().width;
+  encoder.height = sideways ? input.decoder().width : input.decoder().height;
+  encoder.sample_aspect_ratio = sideways && aspect.num != 0 ? av_inv_q(aspect) : aspect;
+}
+
+// The encoder set up and opened; FFmpeg's error code.
+int openWith(const SetUp& setUp, CodecContextPtr& encoder) {
+  const EncoderChoice& choice = setUp.choice;
+  const AVCodecContext& decoder = setUp.input.decoder();
   encoder = newCodecContext(*choice.codec);
-  encoder->width = decoder.width;
-  encoder->height = decoder.height;
-  encoder->pix_fmt = pixelFormat;
-  encoder->time_base = timeBase;
-  encoder->framerate = frameRate(input);
-  encoder->sample_aspect_ratio = av_guess_sample_aspect_ratio(format, stream, nullptr);
+  setGeometry(*encoder, setUp.input, setUp.pictures.sideways);
+  encoder->pix_fmt = setUp.pixelFormat;
+  encoder->time_base = setUp.timeBase;
+  encoder->framerate = frameRate(setUp.input);
   encoder->thread_count = choice.threads;
+  if (choice.inDisplayOrder) encoder->max_b_frames = 0;
   describeColour(*encoder, decoder);
   // Interlaced stays interlaced: the woven frames are coded as fields where
   // the encoder can, so players still deinterlace them.
@@ -261,7 +263,7 @@ int openWith(const EncoderChoice& choice, const MediaInput& input, bool globalHe
   }
   if (code >= 0) code = choice.options.applyTo(*encoder);
   // The container needs its global header, whatever flags were given.
-  if (globalHeader) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  if (setUp.pictures.globalHeader) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   // x265 writes its log to standard error itself, a dozen lines a run; the
   // user's own parameters come after, and may change it.
   if (code >= 0 && std::string(choice.codec->name) == "libx265") {
@@ -305,19 +307,22 @@ std::string whyNotOpened(const EncoderChoice& choice, int code) {
 }  // namespace
 
 CodecContextPtr openEncoder(const EncoderChoice& choice, const MediaInput& input,
-                            bool globalHeader) {
+                            const EncodedPictures& pictures) {
   CodecContextPtr encoder;
   // Frames keep their own timestamps where the encoder takes the input's
   // time base; MPEG-1/2 and others take only one frame's duration. Theora
   // takes its frame rate from the time base, and Ogg counts its frames by it.
-  const AVPixelFormat format = encoderFormat(choice, input.decoder());
+  const AVCodecContext& decoder = input.decoder();
+  const AVPixelFormat format = pictures.sideways
+                                   ? encoderFormat(choice, decoder, decoder.height, decoder.width)
+                                   : encoderFormat(choice, decoder, decoder.width, decoder.height);
   const AVRational rate = frameRate(input);
   const bool rateKnown = rate.num > 0 && rate.den > 0;
   const bool byFrame = rateKnown && choice.codec->id == AV_CODEC_ID_THEORA;
   const AVRational base = byFrame ? av_inv_q(rate) : input.videoStream().time_base;
-  int code = openWith(choice, input, globalHeader, format, base, encoder);
+  int code = openWith({choice, input, pictures, format, base}, encoder);
   if (code == AVERROR(EINVAL) && rateKnown && !byFrame) {
-    code = openWith(choice, input, globalHeader, format, av_inv_q(rate), encoder);
+    code = openWith({choice, input, pictures, format, av_inv_q(rate)}, encoder);
   }
   if (code < 0 && oddForChroma(encoder->pix_fmt, encoder->width, encoder->height)) {
     throw UsageError(std::string(av_get_pix_fmt_name(encoder->pix_fmt)) + " cannot hold " +

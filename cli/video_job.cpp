@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/comparison.h"
+#include "cli/container.h"
 #include "cli/errors.h"
 #include "cli/frame_converter.h"
 #include "cli/held_packets.h"
@@ -16,6 +17,7 @@
 #include "cli/media_input.h"
 #include "cli/media_output.h"
 #include "cli/notices.h"
+#include "cli/orientation.h"
 #include "cli/pixel_format.h"
 #include "cli/progress_line.h"
 #include "cli/quality_check.h"
@@ -51,6 +53,48 @@ void tellInterlacing(const MediaInput& input) {
          "keeps the field order; deinterlace first (ffmpeg -vf bwdif) for progressive video");
 }
 
+// What the filter's frames keep of the input's alpha: all of it where the
+// output holds alpha (the filter leaves it as it is), else nothing.
+bool keepsAlpha(const MediaInput& input, const AVCodecContext& encoder) {
+  return holdsAlpha(input.decoder().pix_fmt) && holdsAlpha(encoder.pix_fmt);
+}
+
+// Said of the first frame, before any progress is shown: decoders such as
+// GIF's give every picture an alpha channel, mostly opaque.
+void tellAlpha(const MediaInput& input, const AVCodecContext& encoder, const AVFrame& first) {
+  if (keepsAlpha(input, encoder) || !holdsAlpha(static_cast<AVPixelFormat>(first.format)) ||
+      allOpaque(first)) {
+    return;
+  }
+  const AVPixelFormat alpha = alphaFormatOf(*encoder.codec);
+  const std::string fix = alpha != AV_PIX_FMT_NONE
+                              ? std::string("--pix-fmt ") + av_get_pix_fmt_name(alpha)
+                              : std::string("--lossless into .mkv");
+  notice("input '" + input.path() + "' has transparent pixels, which " +
+         (alpha != AV_PIX_FMT_NONE ? av_get_pix_fmt_name(encoder.pix_fmt) : encoder.codec->name) +
+         " cannot hold: the output is opaque (" + fix + " keeps them)");
+}
+
+// The turn players give the video, applied to the frames on --apply-rotation.
+// Throws IoError for one that is not made of quarter turns.
+Orientation chooseTurn(const VideoOptions& options, const MediaInput& input) {
+  if (!options.applyRotation) return Orientation{};
+  const DisplayTurn turn = displayTurnOf(input.videoStream());
+  if (turn.exact) return *turn.exact;
+  throw IoError("--apply-rotation turns by quarter turns and mirrorings only, and input '" +
+                input.path() + "' is shown " + turn.text +
+                ": leave it out, and choose .mp4 or .mov to keep the rotation");
+}
+
+void tellRotation(const MediaInput& input, const Container& container, bool applied) {
+  const DisplayTurn turn = displayTurnOf(input.videoStream());
+  if (turn.text.empty() || applied || keepsRotation(container)) return;
+  notice("input '" + input.path() + "' is shown " + turn.text + ", which the " + container.name() +
+         " container cannot store, so the output plays as decoded: " +
+         (turn.exact ? "add --apply-rotation to turn the frames themselves, or " : "") +
+         "choose .mp4 or .mov");
+}
+
 bool readsAgain(const MediaInput& input) {
   const AVIOContext* io = input.format().pb;
   return input.path() != "-" && io != nullptr && (io->seekable & AVIO_SEEKABLE_NORMAL) != 0;
@@ -66,6 +110,7 @@ struct FrameInFlight {
   HeldPackets others;               // read with it, written before it
   FramePtr source;                  // as the filter sees it
   FramePtr denoised;
+  FramePtr turned;   // as players show it, with --apply-rotation
   FramePtr encoded;  // in the encoder's format
 };
 
@@ -85,10 +130,12 @@ class VideoJob {
         choice_(chooseEncoder(options.video, container_, options.quiet, threads_)),
         input_(options.input, "input", "", threads_),
         range_(options.video, fileStart(input_), input_.videoStream().avg_frame_rate),
+        turn_(chooseTurn(options.video, input_)),
         output_(options.output, options.overwrite, container_, choice_, options.video.streams,
-                input_, range_),
+                input_, range_, turn_),
         width_(input_.decoder().width),
         height_(input_.decoder().height),
+        keepAlpha_(keepsAlpha(input_, output_.encoder())),
         toFilter_(threads_),
         fromFilter_(threads_),
         progress_(options.progress && !options.quiet, expectedFrames(input_, range_)),
@@ -102,8 +149,10 @@ class VideoJob {
     }
     tellPrecision(input_, output_.encoder());
     tellInterlacing(input_);
+    tellRotation(input_, container_, !turn_.upright());
     filter_.settings() = options.settings;
     filter_.useThreads(filterThreads(options));
+    filter_.keepAlpha(keepAlpha_);
     for (std::size_t i = 0; i < (threads_ == 1 ? 1 : framesInFlight); ++i) addFrameInFlight();
     // All frames come from one allocator for one size, so they share a pitch.
     if (!filter_.start(width_, height_, frames_.front().source->linesize[0])) {
@@ -130,7 +179,10 @@ class VideoJob {
   void run() {
     const FillStage<FrameInFlight> fill = [this](FrameInFlight& frame) { return decode(frame); };
     const std::vector<WorkStage<FrameInFlight>> stages = {
-        [this](FrameInFlight& frame) { toFilter_.convert(*frame.decoded, *frame.source); },
+        [this](FrameInFlight& frame) {
+          if (frame.index == 0) tellAlpha(input_, output_.encoder(), *frame.decoded);
+          toFilter_.convert(*frame.decoded, *frame.source);
+        },
         [this](FrameInFlight& frame) {
           filter_.run(reinterpret_cast<Pixel32*>(frame.source->data[0]),
                       reinterpret_cast<Pixel32*>(frame.denoised->data[0]));
@@ -151,8 +203,12 @@ class VideoJob {
  private:
   void addFrameInFlight() {
     FrameInFlight& frame = frames_.emplace_back();
-    frame.source = newBgrxFrame(width_, height_);
-    frame.denoised = newBgrxFrame(width_, height_);
+    const AVPixelFormat format = keepAlpha_ ? bgraFormat : bgrxFormat;
+    frame.source = newPicture(format, width_, height_);
+    frame.denoised = newPicture(format, width_, height_);
+    if (!turn_.upright()) {
+      frame.turned = newPicture(format, output_.encoder().width, output_.encoder().height);
+    }
     frame.encoded = newEncoderPicture(output_.encoder());
   }
 
@@ -203,7 +259,8 @@ class VideoJob {
     if (comparison_) comparison_->offer(frame.index, before, after);
     // The encoder may still hold this picture from a frame before.
     if (av_frame_make_writable(frame.encoded.get()) < 0) throw std::bad_alloc();
-    fromFilter_.convert(*frame.denoised, *frame.encoded);
+    if (frame.turned) turnFrame(after, turn_, bgrxView(*frame.turned));
+    fromFilter_.convert(frame.turned ? *frame.turned : *frame.denoised, *frame.encoded);
     carryHdrSideData(*frame.decoded, *frame.encoded);
     frame.encoded->pts = frame.pts;
   }
@@ -244,18 +301,19 @@ class VideoJob {
   double mediaSeconds(std::int64_t timestamp) const {
     if (timestamp == AV_NOPTS_VALUE) return 0.0;
     const AVRational base = input_.videoStream().time_base;
-    const std::int64_t origin = range_.seeks() ? 0 : fileStart(input_);
-    return (av_rescale_q(range_.shifted(timestamp, base), base, AV_TIME_BASE_Q) - origin) / 1e6;
+    return av_rescale_q(range_.shifted(timestamp, base), base, AV_TIME_BASE_Q) / 1e6;
   }
 
   int threads_;
-  const AVOutputFormat& container_;
+  Container container_;
   EncoderChoice choice_;
   MediaInput input_;
   TimeRange range_;
+  Orientation turn_;  // applied to the frames after the filter
   MediaOutput output_;
   int width_;
   int height_;
+  bool keepAlpha_;  // the filter's frames carry the input's alpha through
   AVRational encoderBase_ = output_.encoder().time_base;
   std::optional<QualityCheck> quality_;
   std::optional<Comparison> comparison_;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 
 namespace {
@@ -15,9 +14,11 @@ bool multiply(std::size_t a, std::size_t b, std::size_t& product) {
 }
 
 // Never asks for zero bytes, so a null result always means out of memory.
+// Cleared, which the history must be: a large block comes from the system
+// already zero, its pages committed only as the run writes them.
 template <class T>
 bool allocate(T*& field, std::size_t bytes) {
-  field = static_cast<T*>(std::malloc(bytes == 0 ? 1 : bytes));
+  field = static_cast<T*>(std::calloc(1, bytes == 0 ? 1 : bytes));
   return field != nullptr;
 }
 
@@ -79,7 +80,6 @@ bool allocateBuffers(WorkingBuffers& buffers, std::int32_t width, std::int32_t h
     releaseWorkingBuffers(buffers);
     return false;
   }
-  if (withHistory) std::memset(buffers.historyFrame, 0, sizes.historyBytes);
   return true;
 }
 

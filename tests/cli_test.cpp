@@ -1,6 +1,7 @@
 // The command line as a user runs it: exit status, the one-line message, and
 // what it leaves on disk.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -179,6 +180,11 @@ TEST_F(CliTest, BadInputGetsOneLineAndAnExitStatus) {
       {{"--raw", "8x8", path("missing.raw"), out}, 1, "cannot open input"},
       {{"--raw", "8x8", in, path("no/such/folder/out.raw")}, 1, "cannot write output"},
       {{"--raw", "536870911x536870911", in, out}, 1, "not enough memory"},
+      {{"--raw", "64x64", in, out},
+       1,
+       "input '" + in +
+           "' holds 512 bytes, less than one frame of 64x64 (16384 bytes): check the "
+           "size given to --raw"},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -320,6 +326,58 @@ TEST_F(CliTest, RawOutputNeverReplacesItsInput) {
   EXPECT_NE(errors().find("is the input"), std::string::npos) << errors();
   EXPECT_EQ(readFile(path("in.raw")), frames);
   EXPECT_EQ(run({"--raw", "4x4", "/dev/null", "/dev/null"}), 0) << errors();
+}
+
+// '-' is whatever file the shell opened: standard output on the input, or
+// standard input on the output, is refused before a byte is written.
+TEST_F(CliTest, StandardStreamsNeverReplaceTheInput) {
+  const std::string frames = rawFrames(4, 4, 2);
+  writeFile(path("in.raw"), frames);
+  ASSERT_EQ(link(path("in.raw").c_str(), path("hard.raw").c_str()), 0);
+  struct Case {
+    std::string command;  // after the program's name, in the test's folder
+    std::string message;
+  };
+  const std::string toInput = "output '-' (standard output) is the input 'in.raw' itself";
+  const Case cases[] = {
+      {"in.raw - >> in.raw", toInput},
+      {"in.raw - 1<> in.raw", toInput},
+      {"in.raw - >> hard.raw", toInput},
+      {"- in.raw < in.raw", "output 'in.raw' is the input '-' (standard input) itself"},
+      {"- ./hard.raw < in.raw", "output './hard.raw' is the input '-' (standard input)"},
+      {"- - < in.raw >> in.raw", "output '-' (standard output) is the input '-' (standard input)"},
+  };
+  const std::vector<std::string> before = folderContents();
+  for (const Case& c : cases) {
+    // Inside the group the command's own redirections win over runShell's.
+    const std::string line = "cd " + shellQuoted(folder()) + " && { " + shellQuoted(TAVIK_CLI) +
+                             " --raw 4x4 " + c.command + "; }";
+    EXPECT_EQ(runShell(line), 2) << c.command;
+    EXPECT_EQ(errors().rfind("tavik-denoise: " + c.message, 0), 0u) << c.command << errors();
+    EXPECT_EQ(std::count(errors().begin(), errors().end(), '\n'), 1) << errors();
+    EXPECT_TRUE(readFile(path("in.raw")) == frames) << c.command;
+    EXPECT_EQ(folderContents(), before) << c.command;
+  }
+  // A pipe or another file on either side is fine.
+  EXPECT_EQ(runShell("cd " + shellQuoted(folder()) + " && { " + shellQuoted(TAVIK_CLI) +
+                     " --raw 4x4 - - < in.raw | cat > out.raw; }"),
+            0)
+      << errors();
+  EXPECT_EQ(readFile(path("out.raw")).size(), frames.size());
+}
+
+// A mistyped size on a short input fails before the memory of a run is
+// committed: the frame is read first, and the history is had untouched.
+TEST_F(CliTest, MistypedSizeFailsWithoutTakingTheMemory) {
+  writeFile(path("in.raw"), rawFrames(96, 96, 1));
+  EXPECT_EQ(run({"--raw", "16384x16384", path("in.raw"), path("out.raw")}), 1);
+  EXPECT_NE(errors().find("holds 36864 bytes, less than one frame of 16384x16384"),
+            std::string::npos)
+      << errors();
+  EXPECT_FALSE(exists(path("out.raw")));
+  rusage usage{};
+  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+  EXPECT_LT(usage.ru_maxrss, 256 << 10) << "kB at most";  // a frame is 1 GB
 }
 
 // A device is written in place, never replaced by a renamed file.

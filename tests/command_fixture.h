@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -39,6 +40,16 @@ inline std::string commandLine(const std::string& program,
 
 inline bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
+// Far above what any command of the tests takes, sanitized or on a loaded
+// machine: a program that hangs fails its test within minutes.
+constexpr int commandTimeLimit = 120;
+
+// The shell command line under timeout(1), which ends the command's whole
+// process group, and KILLs it if it ignores TERM.
+inline std::string timeLimited(const std::string& command) {
+  return "timeout -k 10 " + std::to_string(commandTimeLimit) + " sh -c " + shellQuoted(command);
+}
+
 class CommandFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -52,10 +63,22 @@ class CommandFixture : public ::testing::Test {
   std::string path(const std::string& name) const { return folder_ + "/" + name; }
 
   // Runs a shell command line; stdin from `input`. Returns the exit status.
+  // A command that outlives the time limit fails the test, naming it, and
+  // the test's later commands are not run (status -1): each would wait as long.
   int runShell(const std::string& command, const std::string& input = "/dev/null") {
-    const std::string line = command + " < " + shellQuoted(input) + " > " +
+    if (timedOut_) {
+      output_.clear();
+      errors_.clear();
+      return -1;
+    }
+    const std::string line = timeLimited(command) + " < " + shellQuoted(input) + " > " +
                              shellQuoted(path(".stdout")) + " 2> " + shellQuoted(path(".stderr"));
+    const auto start = std::chrono::steady_clock::now();
     const int status = std::system(line.c_str());
+    if (std::chrono::steady_clock::now() - start >= std::chrono::seconds(commandTimeLimit)) {
+      timedOut_ = true;
+      ADD_FAILURE() << "timed out after " << commandTimeLimit << " s: " << command;
+    }
     output_ = readFile(path(".stdout"));
     errors_ = readFile(path(".stderr"));
     std::remove(path(".stdout").c_str());
@@ -91,4 +114,5 @@ class CommandFixture : public ::testing::Test {
   std::string folder_;
   std::string output_;
   std::string errors_;
+  bool timedOut_ = false;
 };

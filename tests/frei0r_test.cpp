@@ -62,7 +62,7 @@ class Frei0rTest : public CommandFixture {
     return readFile(path("cli.raw"));
   }
 
-  static std::string hostEnvironment() { return pluginHostEnvironment(TAVIK_FREI0R_DIR); }
+  std::string hostEnvironment() const { return pluginHostEnvironment(TAVIK_FREI0R_DIR, folder()); }
 };
 
 TEST_F(Frei0rTest, FfmpegOutputEqualsRawCommandLine) {
@@ -318,6 +318,25 @@ TEST_F(PluginCalls, InstancesOnSeveralHostThreadsShareOnePool) {
     destruct_(clip.instance);
   }
   EXPECT_EQ(threadsRunning(), before);
+}
+
+// The history starts black with none of it written: a host that makes an
+// instance for a large frame commits the memory only as frames come.
+TEST_F(PluginCalls, ConstructionLeavesTheHistoryUntouched) {
+  const auto residentBytes = [] {
+    long pages = 0;
+    long resident = 0;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr) return 0L;
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+    return resident * sysconf(_SC_PAGESIZE);
+  };
+  const long before = residentBytes();
+  f0r_instance_t instance = construct_(16384, 8192);  // a history of 512 MB
+  ASSERT_NE(instance, nullptr);
+  EXPECT_LT(residentBytes() - before, 64L << 20);
+  destruct_(instance);
 }
 
 TEST_F(PluginCalls, DefaultsAndBadValuesAreSafe) {

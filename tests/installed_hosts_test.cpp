@@ -99,15 +99,13 @@ class InstalledHosts : public CommandFixture {
                           (isSwitch ? (s.value == "1" ? "true" : "false") : s.value));
     }
     arguments.insert(arguments.end(), {"!", "filesink", "location=" + path("gst.bgra")});
-    // A registry of its own: GStreamer then scans FREI0R_PATH afresh.
-    const std::string registry = "GST_REGISTRY=" + shellQuoted(path("registry.bin")) + " ";
-    EXPECT_EQ(runShell(hostEnvironment() + registry + commandLine("gst-launch-1.0", arguments)), 0)
+    EXPECT_EQ(runShell(hostEnvironment() + commandLine("gst-launch-1.0", arguments)), 0)
         << errors();
     return readFile(path("gst.bgra")).substr(0, frames * frameBytes);
   }
 
-  static std::string hostEnvironment() {
-    return pluginHostEnvironment(installedFile(TAVIK_FREI0R_INSTALL_DIR));
+  std::string hostEnvironment() const {
+    return pluginHostEnvironment(installedFile(TAVIK_FREI0R_INSTALL_DIR), folder());
   }
 
   std::string input_;

@@ -8,11 +8,23 @@ build="$(cd "$2" && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
+# Runs a command for two minutes at most, far above what any here takes: a
+# program that hangs fails the test within minutes, and says which it was.
+limited() {
+  local status=0
+  timeout -k 10 120 "$@" || status=$?
+  # timeout(1)'s status when it stopped the command, with TERM or KILL.
+  if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+    echo "timed out after 120 s: $*" >&2
+  fi
+  return "$status"
+}
+
 # The clips the examples name: a noisy clip with sound, and its clean version.
 quiet=(-hide_banner -loglevel error -y)
-ffmpeg "${quiet[@]}" -f lavfi -i "testsrc2=size=640x360:rate=25:duration=0.6" \
+limited ffmpeg "${quiet[@]}" -f lavfi -i "testsrc2=size=640x360:rate=25:duration=0.6" \
   -c:v libx264 -pix_fmt yuv420p "$work/clean.mp4" </dev/null
-ffmpeg "${quiet[@]}" -i "$work/clean.mp4" -f lavfi -i "sine=duration=0.6" \
+limited ffmpeg "${quiet[@]}" -i "$work/clean.mp4" -f lavfi -i "sine=duration=0.6" \
   -vf "noise=alls=20:allf=t+u:all_seed=7" -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest \
   "$work/in.mp4" </dev/null
 
@@ -32,14 +44,18 @@ for example in "$work"/example-*.sh; do
   mkdir "$folder"
   ln -s "$work/in.mp4" "$work/clean.mp4" "$folder/"
   ln -s "$build" "$folder/build"
-  if (cd "$folder" && PATH="$build/cli:$PATH" bash -euo pipefail "$example" </dev/null \
-    >"$example.log" 2>&1); then
+  status=0
+  (cd "$folder" && PATH="$build/cli:$PATH" limited bash -euo pipefail "$example" </dev/null \
+    >"$example.log" 2>&1) || status=$?
+  if [ "$status" -eq 0 ]; then
     passed=$((passed + 1))
   else
     failed=$((failed + 1))
     echo "README example failed:" >&2
     sed 's/^/    /' "$example" >&2
     sed 's/^/  | /' "$example.log" >&2
+    # After a hang, the later examples would wait as long.
+    if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then break; fi
   fi
 done
 echo "$passed passed, $failed failed"

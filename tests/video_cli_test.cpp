@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -75,8 +76,10 @@ class Clips {
   Clips& operator=(const Clips&) = delete;
 
   static bool make(const std::vector<std::string>& arguments) {
-    return std::system((commandLine(ffmpeg, ffmpegArguments(arguments)) + " </dev/null").c_str()) ==
-           0;
+    const std::string line = timeLimited(commandLine(ffmpeg, ffmpegArguments(arguments)));
+    const bool made = std::system((line + " </dev/null").c_str()) == 0;
+    if (!made) ADD_FAILURE() << "failed or timed out: " << line;
+    return made;
   }
   // FFmpeg's arguments, the clip's file last.
   void add(const std::string& name, const std::vector<std::string>& arguments) {
@@ -181,12 +184,39 @@ class Clips {
     add("one-key.ts",
         from(short4, {"-f", "lavfi", "-i", "sine=duration=0.4", "-c:v", "libx264", "-c:a", "aac"}));
     add("prores.mov", from(short4, {"-c:v", "prores_ks", "-pix_fmt", "yuv422p10le"}));
+    // Transparent at the left edge, opaque at the right.
+    const std::string fade = "format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='2*X'," + noise;
+    add("alpha.mov", from(short4, {"-vf", fade, "-c:v", "png"}));
+    add("alpha-prores.mov",
+        from(short4, {"-vf", fade, "-c:v", "prores_ks", "-pix_fmt", "yuva444p10le"}));
+    add("opaque.gif", short4);  // decoded with an alpha channel
+    add("cover.jpg", {"-f", "lavfi", "-i", "testsrc2=size=64x64", "-frames:v", "1"});
+    add("cover.png", {"-f", "lavfi", "-i", "testsrc2=size=64x64", "-frames:v", "1"});
+    recipes_["cover.mp4"] = [this](const std::string& file) {
+      return make({"-i", clip("plain.mp4"), "-i", clip("cover.jpg"), "-map", "0", "-map", "1", "-c",
+                   "copy", "-disposition:v:1", "attached_pic", file});
+    };
+    recipes_["cover.mkv"] = [this](const std::string& file) {
+      return make({"-i", clip("plain.mp4"), "-c", "copy", "-attach", clip("cover.png"),
+                   "-metadata:s:t", "mimetype=image/png", file});
+    };
+    // MPEG-TS as broadcast records it: hours in, AC-3 audio.
+    add("late.ts", from(short4, {"-f", "lavfi", "-i", "sine=duration=0.4:sample_rate=48000", "-c:v",
+                                 "libx264", "-c:a", "ac3", "-output_ts_offset", "36000"}));
     add("interlaced.mpg", from(short4, {"-vf", "interlace=scan=tff", "-c:v", "mpeg2video", "-flags",
                                         "+ildct+ilme", "-top", "1"}));
     // Full HD 4:2:2 10-bit: in .mov, 10-bit H.264 of it is tagged AVC-Intra.
     add("prores1080.mov", {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25:duration=0.04",
                            "-c:v", "prores_ks", "-pix_fmt", "yuv422p10le"});
-    derive("rotated.mp4", "plain.mp4", rotated);
+    add("faststart.mp4", from(second, {"-c:v", "libx264", "-movflags", "+faststart"}));
+    // Its index and the first bytes of its frames: a download cut short.
+    derive("index-cut.mp4", "faststart.mp4",
+           [](const std::string& mp4) { return mp4.substr(0, mp4.find("mdat") - 4 + 104); });
+    // The index at the end, after more than a pipe's read-ahead of frames.
+    add("index-last.mp4", from(second, {"-vf", noise, "-c:v", "libx264", "-crf", "0"}));
+    derive("rotated.mp4", "plain.mp4", [](std::string mp4) { return withMatrix(mp4, quarter); });
+    derive("mirrored.mp4", "plain.mp4", [](std::string mp4) { return withMatrix(mp4, mirror); });
+    derive("tilted.mp4", "plain.mp4", [](std::string mp4) { return withMatrix(mp4, tilt); });
     derive("unknown-codec.avi", "mpeg4.avi", [](std::string codec) {
       replaceAll(codec, "FMP4", "QQQQ");  // a codec nobody has
       return codec;
@@ -209,14 +239,25 @@ class Clips {
     }
   }
 
-  // The first track's matrix turned a quarter: FFmpeg 5.1 has no option for it.
-  static std::string rotated(std::string mp4) {
+  // Display matrices as MP4 stores them, a b u c d v x y w in fixed point.
+  static constexpr std::int32_t one = 0x10000;
+  static constexpr std::int32_t cos45 = 46341;
+  static constexpr std::int32_t quarter[9] = {0, one, 0, -one, 0, 0, 0, 0, 0x40000000};
+  static constexpr std::int32_t mirror[9] = {-one, 0, 0, 0, one, 0, 0, 0, 0x40000000};
+  static constexpr std::int32_t tilt[9] = {cos45, cos45, 0, -cos45, cos45, 0, 0, 0, 0x40000000};
+
+  // The first track's matrix replaced: FFmpeg 5.1 has no option for it.
+  static std::string withMatrix(std::string mp4, const std::int32_t (&matrix)[9]) {
     const std::string identity(
         "\0\1\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\1\0\0\0\0\0\0\0\0\0\0\0\0\0\0@\0\0\0", 36);
-    const std::string quarter(
-        "\0\0\0\0\0\1\0\0\0\0\0\0\xff\xff\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0@\0\0\0", 36);
-    const std::size_t matrix = mp4.find(identity, mp4.find("tkhd"));
-    if (matrix != std::string::npos) mp4.replace(matrix, identity.size(), quarter);
+    std::string bytes;
+    for (const std::int32_t value : matrix) {
+      for (int shift = 24; shift >= 0; shift -= 8) {
+        bytes += static_cast<char>((static_cast<std::uint32_t>(value) >> shift) & 0xFF);
+      }
+    }
+    const std::size_t at = mp4.find(identity, mp4.find("tkhd"));
+    if (at != std::string::npos) mp4.replace(at, identity.size(), bytes);
     return mp4;
   }
 
@@ -275,15 +316,16 @@ class VideoCliTest : public CommandFixture {
     return found;
   }
 
-  // The presentation times of the video frames, one a line.
-  std::string frameTimes(const std::string& file) {
-    mustRun(ffprobe, {"-v", "error", "-select_streams", "v:0", "-show_entries", "frame=pts_time",
+  // The presentation times of the video frames, one a line; `key` names
+  // FFmpeg's guess for files that store none.
+  std::string frameTimes(const std::string& file, const std::string& key = "pts_time") {
+    mustRun(ffprobe, {"-v", "error", "-select_streams", "v:0", "-show_entries", "frame=" + key,
                       "-of", "default=noprint_wrappers=1", file});
     std::istringstream lines(output());
     std::string line;
     std::string times;
     while (std::getline(lines, line)) {
-      if (line.rfind("pts_time=", 0) == 0) times += line + "\n";
+      if (line.rfind(key + "=", 0) == 0) times += line + "\n";
     }
     return times;
   }
@@ -303,6 +345,71 @@ class VideoCliTest : public CommandFixture {
     return sums;
   }
 
+  // tavik-denoise on `arguments`, its standard input and error on these
+  // descriptors, with the default SIGPIPE that the tests themselves ignore.
+  static pid_t spawn(const std::vector<std::string>& arguments, int input, int errors) {
+    const pid_t child = fork();
+    if (child != 0) return child;
+    std::signal(SIGPIPE, SIG_DFL);
+    const rlimit noCore = {0, 0};  // Ctrl-\ dumps core
+    setrlimit(RLIMIT_CORE, &noCore);
+    dup2(input, STDIN_FILENO);
+    dup2(errors, STDERR_FILENO);
+    std::vector<char*> argv = {const_cast<char*>(TAVIK_CLI)};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(TAVIK_CLI, argv.data());
+    _exit(127);
+  }
+
+  // A run that reads the whole of `clip` as "-" from a pipe kept open, and so
+  // waits for more until endHeld() closes it; started once its temporary
+  // output (in the test's folder) is there.
+  struct HeldRun {
+    pid_t child;
+    int feed;    // the pipe's end it reads from
+    int errors;  // the pipe's end its standard error goes to
+  };
+  HeldRun startHeld(const std::string& clip, const std::string& output,
+                    std::vector<std::string> options) {
+    std::signal(SIGPIPE, SIG_IGN);  // a child that ended early fails the write instead
+    int feed[2];
+    int errors[2];
+    EXPECT_EQ(pipe2(feed, O_CLOEXEC), 0);
+    EXPECT_EQ(pipe2(errors, O_CLOEXEC), 0);
+    options.insert(options.begin(), {"-", output});
+    const HeldRun run = {spawn(options, feed[0], errors[1]), feed[1], errors[0]};
+    close(feed[0]);
+    close(errors[1]);
+    const std::string bytes = readFile(clip);
+    EXPECT_EQ(write(run.feed, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    // The name as its temporary file holds it: cut, where it is long, so that
+    // ".NAME.partial-XXXXXX" fits the file system's 255 bytes.
+    const std::string temporary = "." + output.substr(output.rfind('/') + 1).substr(0, 239);
+    const auto working = [&] {
+      const std::vector<std::string> names = folderContents();
+      return std::any_of(names.begin(), names.end(),
+                         [&](const std::string& name) { return name.rfind(temporary, 0) == 0; });
+    };
+    for (int tries = 0; tries < 500 && !working(); ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(working()) << "no temporary output appeared";
+    return run;
+  }
+  // Ends the input, waits for the run to end: its status as waitpid gives it,
+  // and what it said in `said`.
+  static int endHeld(const HeldRun& run, std::string& said) {
+    close(run.feed);
+    char buffer[4096];
+    for (ssize_t got; (got = read(run.errors, buffer, sizeof buffer)) > 0;)
+      said.append(buffer, got);
+    close(run.errors);
+    int status = 0;
+    waitpid(run.child, &status, 0);
+    return status;
+  }
+
  private:
   int frameDumps_ = 0;
 };
@@ -312,6 +419,7 @@ TEST_F(VideoCliTest, BadInputGetsOneLineAndLeavesNothing) {
     std::vector<std::string> arguments;
     int status;
     std::string message;
+    std::string standardInput = "/dev/null";
   };
   const std::string out = path("out.mkv");
   const std::string shortClip = clips()["short.mkv"];
@@ -326,6 +434,15 @@ TEST_F(VideoCliTest, BadInputGetsOneLineAndLeavesNothing) {
       {{clips()["unknown-codec.avi"], out}, 1, "unknown codec (tag QQQQ), which cannot be decoded"},
       {{clips()["damaged.mkv"], out}, 1, "is damaged near frame"},
       {{clips()["truncated.mkv"], out}, 1, "is damaged near frame"},
+      {{clips()["index-cut.mp4"], out},
+       1,
+       "is damaged or cut short: none of its video frames can be read"},
+      {{"-", out},
+       1,
+       "input '-' has its index after its frames, which standard input or a pipe cannot go back "
+       "to: read the file itself, or move the index to the front (ffmpeg -i IN -c copy -movflags "
+       "+faststart OUT)",
+       clips()["index-last.mp4"]},
       {{clips()["noisy.mkv"], path("out.xyz")}, 2, "cannot tell the container"},
       {{clips()["noisy.mkv"], path("out.png")}, 2, "not one video file"},
       {{clips()["noisy.mkv"], "-"}, 2, "must be a file name"},
@@ -440,6 +557,18 @@ TEST_F(VideoCliTest, BadInputGetsOneLineAndLeavesNothing) {
        2,
        "the gif container refuses these streams"},
       {{clips()["noisy.mkv"], out, "--compare-frame", "3"}, 2, "needs --compare"},
+      {{clips()["tilted.mp4"], out, "--apply-rotation"},
+       1,
+       "--apply-rotation turns by quarter turns and mirrorings only, and input '" +
+           clips()["tilted.mp4"] +
+           "' is shown turned 45° clockwise: leave it out, and choose .mp4 or .mov to keep the "
+           "rotation"},
+      {{clips()["noisy.mkv"], path("out.ts"), "--codec", "ffv1"},
+       2,
+       "the mpegts container cannot hold ffv1 video: try --codec libx264, or choose .mkv"},
+      {{clips()["plain.mp4"], path("out.m2ts"), "--audio-codec", "flac"},
+       2,
+       "the mpegts container cannot hold flac audio: try --audio-codec ac3"},
       {{clips()["noisy.mkv"], path("out.mp4")}, 2, "mp4 container cannot hold the input's"},
       {{clips()["noisy.mkv"], out, "--audio-codec", "nosuch"}, 2, "no such encoder"},
       {{clips()["noisy.mkv"], out, "--audio-codec", "libx264"}, 2, "is not an audio encoder"},
@@ -475,7 +604,7 @@ TEST_F(VideoCliTest, BadInputGetsOneLineAndLeavesNothing) {
   const std::vector<std::string> before = folderContents();
   for (const Case& c : cases) {
     const std::string shown = commandLine("tavik-denoise", c.arguments);
-    EXPECT_EQ(denoise(c.arguments), c.status) << shown;
+    EXPECT_EQ(run(TAVIK_CLI, c.arguments, c.standardInput), c.status) << shown;
     EXPECT_NE(errors().find(c.message), std::string::npos) << shown << "\n-> " << errors();
     EXPECT_EQ(std::count(errors().begin(), errors().end(), '\n'), 1) << shown << "\n" << errors();
     EXPECT_EQ(folderContents(), before) << shown << " left a file";
@@ -530,12 +659,16 @@ TEST_F(VideoCliTest, OutputNeverReplacesAnInput) {
       {"orig.mkv out.png --compare ./out.png", "is the output"},
       {"orig.mkv out.mkv --compare c.png --reference c.png", "is the reference"},
       {"orig.mkv clean.mkv --reference clean.mkv", "output 'clean.mkv' is the reference"},
+      {"- orig.mkv < orig.mkv", "output 'orig.mkv' is the input '-' (standard input) itself"},
+      {"- hard.mkv < link.mkv", "output 'hard.mkv' is the input '-' (standard input)"},
+      {"- clean.mkv --reference clean.mkv < orig.mkv", "output 'clean.mkv' is the reference"},
   };
   const std::vector<std::string> before = folderContents();
   for (const Case& c : cases) {
     for (const char* overwrite : {"", " --overwrite"}) {
-      const std::string line = "cd " + shellQuoted(folder()) + " && " + shellQuoted(TAVIK_CLI) +
-                               " " + c.arguments + overwrite;
+      // Inside the group the command's own redirections win over runShell's.
+      const std::string line = "cd " + shellQuoted(folder()) + " && { " + shellQuoted(TAVIK_CLI) +
+                               " " + c.arguments + overwrite + "; }";
       EXPECT_EQ(runShell(line), 2) << line;
       EXPECT_NE(errors().find(c.message), std::string::npos) << line << "\n-> " << errors();
       EXPECT_EQ(folderContents(), before) << line;
@@ -951,6 +1084,15 @@ TEST_F(VideoCliTest, EncoderDefaultsAndChoices) {
   }
 }
 
+// AVI keeps no presentation times: video with B-frames would start as many
+// frames late as they delay it, so none are written there.
+TEST_F(VideoCliTest, AviVideoStartsOnTime) {
+  const std::string in = clips()["clean.mkv"];
+  ASSERT_EQ(denoise({in, path("out.avi")}), 0) << errors();
+  EXPECT_EQ(frameTimes(path("out.avi"), "best_effort_timestamp_time"),
+            frameTimes(in, "best_effort_timestamp_time"));
+}
+
 // Audio and subtitles are copied where the container holds them, re-encoded
 // or left out as asked; a container that cannot hold one names what would
 // work; chapters stay.
@@ -1009,6 +1151,24 @@ TEST_F(VideoCliTest, StreamsAndChaptersFollowTheContainer) {
       {"plain.mp4", "out.gif", {"--no-audio"}, 0, "gif", 0},
       {"plain.mp4", "out.ogv", {"--audio-codec", "vorbis"}, 0, "theora,vorbis", 0},
       {"plain.mp4", "out.mkv", {"--audio-codec", "mp3"}, 0, "h264,mp3", 0},
+      {"late.ts", "out.ts", {}, 0, "h264,ac3", 0},
+      {"plain.mp4", "out.ts", {}, 0, "h264,aac", 0},
+      {"plain.mp4", "out.mts", {}, 0, "h264,aac", 0},
+      {"late.ts", "out.m2ts", {}, 0, "h264,ac3", 0},
+      {"plain.mp4", "out.m2ts", {}, 0, "h264,aac", 0},  // as private data, with a notice
+      {"chapters.mkv",
+       "out.m2ts",
+       {"--no-subtitles"},
+       2,
+       "the mpegts container cannot hold the input's pcm_s16le audio (stream 1): add "
+       "--audio-codec ac3 or --no-audio, or choose .mkv",
+       0},
+      {"chapters.mkv",
+       "out.ts",
+       {"--audio-codec", "mp2"},
+       2,
+       "the mpegts container cannot hold the input's subrip subtitles (stream 2)",
+       0},
   };
   for (const Case& c : cases) {
     std::remove(path(c.output).c_str());
@@ -1027,7 +1187,10 @@ TEST_F(VideoCliTest, StreamsAndChaptersFollowTheContainer) {
     std::string line, streams;
     int chapters = 0;
     while (std::getline(lines, line)) {
-      if (line.empty()) continue;
+      if (line.empty()) {
+        streams.clear();  // those were an MPEG-TS program's; all the streams follow
+        continue;
+      }
       if (std::isdigit(static_cast<unsigned char>(line[0]))) {
         ++chapters;
       } else {
@@ -1036,6 +1199,204 @@ TEST_F(VideoCliTest, StreamsAndChaptersFollowTheContainer) {
     }
     EXPECT_EQ(streams, c.streams) << shown;
     EXPECT_EQ(chapters, c.chapters) << shown;
+  }
+}
+
+// Cover art is kept byte for byte where the container has a place for it
+// (Matroska an attachment, MP4 its picture), and said to be left out elsewhere.
+TEST_F(VideoCliTest, CoverArtKeptWhereTheContainerHasAPlace) {
+  struct Case {
+    std::string input;
+    std::string output;
+    std::string notice;  // empty: kept
+  };
+  const Case cases[] = {
+      {"cover.mp4", "out.mkv", ""},
+      {"cover.mp4", "out.mp4", ""},
+      {"cover.mkv", "out.mkv", ""},
+      {"cover.mkv", "out.mp4", ""},
+      {"cover.mp4", "out.mov",
+       "the mov container cannot hold the input's mjpeg cover art (stream 2)"},
+      {"cover.mkv", "out.webm",
+       "the webm container cannot hold the input's png cover art (stream 2)"},
+  };
+  for (const Case& c : cases) {
+    const std::string in = clips()[c.input];
+    const std::string out = path(c.output);
+    const std::string shown = commandLine("tavik-denoise", {in, out});
+    std::remove(out.c_str());
+    ASSERT_EQ(denoise({in, out}), 0) << shown << "\n" << errors();
+    EXPECT_EQ(errors().find(c.notice.empty() ? "note:" : c.notice) != std::string::npos,
+              !c.notice.empty())
+        << shown << "\n"
+        << errors();
+    mustRun(ffprobe, {"-v", "error", "-select_streams", "v", "-show_entries",
+                      "stream_disposition=attached_pic", "-of", "csv=p=0", out});
+    EXPECT_EQ(output(), c.notice.empty() ? "0\n1\n" : "0\n") << shown;
+    if (c.notice.empty()) {
+      EXPECT_EQ(packetChecksums(out, "0:v:1"), packetChecksums(in, "0:v:1")) << shown;
+    }
+  }
+}
+
+// Where the output's pixel format holds alpha, the input's passes the filter
+// unchanged; where it cannot, a notice says what would keep it.
+TEST_F(VideoCliTest, AlphaKeptWhereTheOutputHoldsIt) {
+  struct Case {
+    std::string input;
+    std::string output;
+    std::vector<std::string> options;
+    std::string pixelFormat;
+    int alphaError;      // the most an alpha value differs from the input's; -1: opaque
+    std::string notice;  // empty: none about alpha
+  };
+  const Case cases[] = {
+      {"alpha.mov", "out.mov", {"--codec", "png"}, "rgba", 0, ""},
+      {"alpha.mov", "out.mkv", {"--lossless"}, "bgra", 0, ""},
+      {"alpha.mov", "out.mkv", {"--codec", "ffv1"}, "bgra", 0, ""},
+      // ProRes codes alpha with a loss of its own.
+      {"alpha-prores.mov", "out.mov", {"--codec", "prores_ks"}, "yuva444p12le", 2, ""},
+      {"alpha.mov",
+       "out.mp4",
+       {},
+       "yuv420p",
+       -1,
+       "input '" + clips()["alpha.mov"] +
+           "' has transparent pixels, which libx264 cannot hold: the output is opaque "
+           "(--lossless into .mkv keeps them)"},
+      {"alpha-prores.mov",
+       "out.mov",
+       {"--codec", "prores_ks", "--pix-fmt", "yuv444p10le"},
+       "yuv444p12le",
+       -1,
+       "which yuv444p10le cannot hold: the output is opaque (--pix-fmt yuva444p10le keeps them)"},
+      {"opaque.gif", "out.mp4", {}, "yuv420p", -1, ""},
+  };
+  // The alpha of each frame, 8 bits a pixel.
+  const auto alphaOf = [this](const std::string& file) {
+    mustRun(ffmpeg, ffmpegArguments({"-i", file, "-vf", "alphaextract", "-f", "rawvideo",
+                                     "-pix_fmt", "gray", path("alpha.raw")}));
+    return readFile(path("alpha.raw"));
+  };
+  for (const Case& c : cases) {
+    const std::string in = clips()[c.input];
+    std::vector<std::string> arguments = {in, path(c.output), "--overwrite"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const std::string shown = commandLine("tavik-denoise", arguments);
+    ASSERT_EQ(denoise(arguments), 0) << shown << "\n" << errors();
+    EXPECT_EQ(errors().find(c.notice.empty() ? "transparent" : c.notice) != std::string::npos,
+              !c.notice.empty())
+        << shown << "\n"
+        << errors();
+    EXPECT_EQ(probeVideo(path(c.output), {"pix_fmt"}), "pix_fmt=" + c.pixelFormat + "\n") << shown;
+    if (c.alphaError < 0) continue;
+    const std::string expected = alphaOf(in);
+    const std::string written = alphaOf(path(c.output));
+    ASSERT_EQ(written.size(), expected.size()) << shown;
+    int most = 0;
+    for (std::size_t i = 0; i < written.size(); ++i) {
+      most = std::max(most, std::abs(static_cast<std::uint8_t>(written[i]) -
+                                     static_cast<std::uint8_t>(expected[i])));
+    }
+    EXPECT_LE(most, c.alphaError) << shown;
+  }
+  // The colours are the filter's, as for opaque frames.
+  const std::string colours = framesOf(clips()["alpha.mov"]);
+  ASSERT_EQ(denoise({clips()["alpha.mov"], path("exact.mkv"), "--lossless"}), 0) << errors();
+  EXPECT_TRUE(colourBytes(framesOf(path("exact.mkv"))) == colourBytes(rawDenoised(colours, {})));
+}
+
+// The display matrix is kept where the container stores it, said to be lost
+// where it cannot, and applied to the frames on --apply-rotation: their
+// pixels are then those FFmpeg shows for the run without it.
+TEST_F(VideoCliTest, RotationStoredOrAppliedOrNoticed) {
+  struct Case {
+    std::string input;
+    std::string output;
+    std::vector<std::string> options;
+    std::string description;  // of the output's video, by ffprobe
+    std::string notice;       // empty: none
+  };
+  const std::string asDecoded = "width=128\nheight=96\nsample_aspect_ratio=4:3\n";
+  const std::string turned = "width=96\nheight=128\nsample_aspect_ratio=3:4\n";
+  const std::string lost =
+      "is shown turned 90° clockwise, which the matroska container cannot store, so the output "
+      "plays as decoded: add --apply-rotation to turn the frames themselves, or choose .mp4 or "
+      ".mov";
+  const Case cases[] = {
+      {"rotated.mp4", "out.mov", {}, asDecoded + "rotation=-90\n", ""},
+      {"rotated.mp4", "out.mkv", {}, asDecoded, lost},
+      {"rotated.mp4", "out.ts", {}, asDecoded, "which the mpegts container cannot store"},
+      {"mirrored.mp4", "out.avi", {}, asDecoded, "is shown mirrored left to right, which the avi"},
+      {"tilted.mp4",
+       "out.mkv",
+       {},
+       asDecoded,
+       "turned 45° clockwise, which the matroska container cannot store, so the output plays as "
+       "decoded: choose .mp4 or .mov"},
+      {"rotated.mp4", "out.mkv", {"--apply-rotation"}, turned, ""},
+      {"rotated.mp4", "out.mov", {"--apply-rotation"}, turned, ""},
+      {"mirrored.mp4", "out.mkv", {"--apply-rotation"}, asDecoded, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {clips()[c.input], path(c.output), "--overwrite"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const std::string shown = commandLine("tavik-denoise", arguments);
+    ASSERT_EQ(denoise(arguments), 0) << shown << "\n" << errors();
+    EXPECT_EQ(errors().find(c.notice.empty() ? "note:" : c.notice) != std::string::npos,
+              !c.notice.empty())
+        << shown << "\n"
+        << errors();
+    EXPECT_EQ(probeVideo(path(c.output), {"width", "height", "sample_aspect_ratio", "rotation"}),
+              c.description)
+        << shown;
+  }
+  // FFmpeg turns the frames of a file that keeps the matrix as it shows them.
+  for (const char* input : {"rotated.mp4", "mirrored.mp4"}) {
+    for (const bool apply : {false, true}) {
+      std::vector<std::string> arguments = {
+          clips()[input], path(apply ? "applied.mov" : "kept.mov"), "--codec", "png", "--quiet"};
+      if (apply) arguments.push_back("--apply-rotation");
+      ASSERT_EQ(denoise(arguments), 0) << errors();
+    }
+    EXPECT_TRUE(framesOf(path("applied.mov")) == framesOf(path("kept.mov"))) << input;
+    std::remove(path("applied.mov").c_str());
+    std::remove(path("kept.mov").c_str());
+  }
+}
+
+// The output starts at 0 however late the input does, every stream moved by
+// as much, as FFmpeg moves them: no black lead-in, no hours of nothing.
+TEST_F(VideoCliTest, OutputStartsAtZeroWithTheStreamsApartAsTheyWere) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"late.ts", "out.mp4"},
+      {"one-key.ts", "out.mp4"},  // 1.4 s in, as FFmpeg writes MPEG-TS
+      {"late.ts", "out.mkv"},
+  };
+  // The first video and audio timestamps, in seconds, then the file's.
+  const auto starts = [this](const std::string& file) {
+    mustRun(ffprobe, {"-v", "error", "-show_entries", "format=start_time:stream=start_time", "-of",
+                      "default=noprint_wrappers=1:nokey=1", file});
+    std::istringstream lines(output());
+    std::vector<double> times;
+    double time = 0;
+    while (lines >> time) times.push_back(time);
+    // MPEG-TS lists its program's streams first.
+    return std::vector<double>(times.end() - std::min<std::size_t>(times.size(), 3), times.end());
+  };
+  for (const auto& [input, name] : cases) {
+    const std::string in = clips()[input];
+    const std::string out = path(name);
+    const std::string shown = commandLine("tavik-denoise", {in, out});
+    ASSERT_EQ(denoise({in, out, "--overwrite"}), 0) << shown << "\n" << errors();
+    const std::vector<double> before = starts(in);
+    const std::vector<double> after = starts(out);
+    ASSERT_EQ(before.size(), 3u) << shown;
+    ASSERT_EQ(after.size(), 3u) << shown;
+    EXPECT_NEAR(std::min(after[0], after[1]), 0.0, 0.001) << shown;
+    EXPECT_NEAR(after[1] - after[0], before[1] - before[0], 0.002) << shown;
+    mustRun(ffprobe, {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", out});
+    EXPECT_LT(std::atof(output().c_str()), 0.5) << shown;
   }
 }
 
@@ -1172,37 +1533,116 @@ TEST_F(VideoCliTest, ProgressOnATerminalAndASummaryLine) {
   }
 }
 
-// The user presses Ctrl-C (or the system stops the job) while it works.
+// The user presses Ctrl-C or Ctrl-\\, the system stops the job, the terminal
+// closes, a log reader goes away, while it works.
 TEST_F(VideoCliTest, InterruptLeavesNothing) {
-  std::signal(SIGPIPE, SIG_IGN);  // a child that ended early fails the write instead
-  for (const int signal : {SIGINT, SIGTERM}) {
-    int feed[2];
-    ASSERT_EQ(pipe(feed), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      dup2(feed[0], STDIN_FILENO);
-      close(feed[0]);
-      close(feed[1]);
-      execl(TAVIK_CLI, TAVIK_CLI, "-", path("out.mkv").c_str(), "--quiet", nullptr);
-      _exit(127);
-    }
-    close(feed[0]);
-    // The whole clip, with the pipe kept open: the program then waits for more.
-    const std::string clip = readFile(clips()["noisy.mkv"]);
-    ASSERT_EQ(write(feed[1], clip.data(), clip.size()), static_cast<ssize_t>(clip.size()));
-    bool working = false;
-    for (int tries = 0; tries < 500 && !working; ++tries) {
-      working = !folderContents().empty();
-      if (!working) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(working) << "no temporary output appeared";
-    kill(child, signal);
-    int status = 0;
-    waitpid(child, &status, 0);
-    close(feed[1]);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
+    const HeldRun run = startHeld(clips()["noisy.mkv"], path("out.mkv"), {"--quiet"});
+    kill(run.child, signal);
+    std::string said;
+    const int status = endHeld(run, said);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status << " " << said;
     EXPECT_EQ(folderContents(), std::vector<std::string>()) << "signal " << signal;
+  }
+}
+
+// The first notice goes to a log reader that is gone: the signal that ends
+// the run leaves nothing either.
+TEST_F(VideoCliTest, LostLogReaderLeavesNothing) {
+  int errors[2];
+  ASSERT_EQ(pipe2(errors, O_CLOEXEC), 0);
+  close(errors[0]);
+  const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const pid_t child = spawn({clips()["interlaced.mpg"], path("out.mkv")}, nothing, errors[1]);
+  close(errors[1]);
+  close(nothing);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
+  EXPECT_EQ(folderContents(), std::vector<std::string>());
+}
+
+// Past the file size limit (ulimit -f) a write fails as on a full disk.
+TEST_F(VideoCliTest, FileSizeLimitIsAWriteError) {
+  EXPECT_EQ(runShell("ulimit -f 64 && " +
+                     commandLine(TAVIK_CLI, {clips()["noisy.mkv"], path("out.mkv"), "--lossless"})),
+            1);
+  EXPECT_EQ(errors(),
+            "tavik-denoise: cannot write output '" + path("out.mkv") + "': File too large\n");
+  EXPECT_EQ(folderContents(), std::vector<std::string>());
+}
+
+// A run killed outright leaves its temporary file, whatever its name was cut
+// to: the next run into that folder says so, once; a run at work there is not
+// taken for one.
+TEST_F(VideoCliTest, PartialOutputOfAKilledRunIsNoticed) {
+  for (const std::string& name : {std::string("busy.mkv"), std::string(251, 'b') + ".mkv"}) {
+    const HeldRun busy = startHeld(clips()["noisy.mkv"], path(name), {"--quiet"});
+    ASSERT_EQ(denoise({clips()["short.mkv"], path("one.mkv"), "--overwrite"}), 0) << errors();
+    EXPECT_EQ(errors().find("note:"), std::string::npos) << errors();
+    std::vector<std::string> names = folderContents();
+    const auto partial = std::find_if(names.begin(), names.end(), [](const std::string& file) {
+      return file.find(".partial-") != std::string::npos;
+    });
+    ASSERT_NE(partial, names.end());
+    const std::string left = *partial;
+    kill(busy.child, SIGKILL);
+    std::string said;
+    endHeld(busy, said);
+    ASSERT_TRUE(exists(path(left)));
+    ASSERT_EQ(denoise({clips()["short.mkv"], path("two.mkv"), "--compare", path("two.png"),
+                       "--overwrite"}),
+              0)
+        << errors();
+    EXPECT_EQ(errors().rfind("tavik-denoise: note: '" + folder() +
+                                 "' holds a partial output left by a run that was killed: " + left +
+                                 " (it can be removed)\n",
+                             0),
+              0u)
+        << errors();
+    EXPECT_EQ(std::count(errors().begin(), errors().end(), '\n'), 2) << errors();
+    std::remove(path(left).c_str());
+  }
+}
+
+// A file that appears under OUTPUT while the run works (the user's, another
+// run's) is kept and the run fails, unless --overwrite: never replaced unseen.
+TEST_F(VideoCliTest, OutputThatAppearsDuringTheRunIsKept) {
+  struct Case {
+    std::string newcomer;  // its content; empty for another run to OUTPUT
+    std::string option;
+    int status;
+  };
+  const Case cases[] = {
+      {"precious", "--quiet", 1},
+      {"", "--quiet", 1},
+      {"precious", "--overwrite", 0},
+  };
+  const std::string out = path("out.mkv");
+  for (const Case& c : cases) {
+    std::remove(out.c_str());
+    const HeldRun run = startHeld(clips()["noisy.mkv"], out, {c.option, "--lossless"});
+    if (c.newcomer.empty()) {
+      EXPECT_EQ(denoise({clips()["short.mkv"], out, "--quiet"}), 0) << errors();
+    } else {
+      writeFile(out, c.newcomer);
+    }
+    const std::string arrived = readFile(out);
+    std::string said;
+    const int status = endHeld(run, said);
+    const std::string shown = c.newcomer + " " + c.option;
+    ASSERT_TRUE(WIFEXITED(status)) << shown;
+    EXPECT_EQ(WEXITSTATUS(status), c.status) << shown << "\n" << said;
+    EXPECT_EQ(folderContents(), std::vector<std::string>{"out.mkv"}) << shown;
+    if (c.status == 0) {
+      EXPECT_EQ(framesOf(out).size(),
+                std::size_t{Clips::width} * Clips::height * 4 * Clips::frames);
+      continue;
+    }
+    EXPECT_EQ(said, "tavik-denoise: output '" + out +
+                        "' appeared while this run wrote it: it is kept, and the denoised output "
+                        "is not; add --overwrite to replace it\n");
+    EXPECT_TRUE(readFile(out) == arrived) << shown;
   }
 }
 

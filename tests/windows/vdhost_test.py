@@ -9,14 +9,35 @@ import os
 import shlex
 import subprocess
 import sys
+import time
 import unittest
 
 ENV = os.environ
 
+# Seconds a command may take, many times what any takes under Wine: a hang
+# fails the test within minutes, and the error names the command.
+TIME_LIMIT = 120
+timed_out = []
 
-def vdhost(*arguments, timeout=120):
+
+def run_limited(command, check=False, **options):
+    """Runs a command under timeout(1), which ends its whole process group.
+    After one timed out, the later ones would wait as long: they are skipped."""
+    if timed_out:
+        raise unittest.SkipTest("an earlier command timed out")
+    start = time.monotonic()
+    result = subprocess.run(["timeout", "-k", "10", str(TIME_LIMIT), *command], **options)
+    if time.monotonic() - start >= TIME_LIMIT:
+        timed_out.append(command)
+        raise AssertionError("timed out after %d s: %s" % (TIME_LIMIT, shlex.join(command)))
+    if check:
+        result.check_returncode()
+    return result
+
+
+def vdhost(*arguments):
     command = shlex.split(ENV["TAVIK_EMULATOR"]) + [ENV["TAVIK_VDHOST"], *arguments]
-    return subprocess.run(command, capture_output=True, timeout=timeout)
+    return run_limited(command, capture_output=True)
 
 
 def work_folder(name):
@@ -125,7 +146,7 @@ def native_denoise(size, options, source, path):
     native = ENV.get("TAVIK_NATIVE_CLI", "")
     if not (native and os.access(native, os.X_OK)):
         raise AssertionError("configure with -DTAVIK_NATIVE_CLI=path/to/tavik-denoise")
-    subprocess.run([native, "--raw", size, *options, source, path], check=True)
+    run_limited([native, "--raw", size, *options, source, path], check=True)
     with open(path, "rb") as f:
         return f.read()
 
