@@ -1,16 +1,20 @@
 // The installed Kdenlive and Shotcut descriptions against the plug-in's own
 // parameter list: the same names in the same number, and ranges, scales,
-// defaults and presets that mean exactly the command line's values. A renamed
-// or rescaled parameter fails here.
+// defaults, presets and keyframes that mean exactly the command line's values.
+// A renamed or rescaled parameter fails here.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <regex>
+#include <set>
 
 #include "frei0r/frei0r_api.h"
 #include "frei0r/parameter_mapping.h"
+#include "frei0r/plugin_parameters.h"
 #include "settings/presets.h"
 #include "tests/command_fixture.h"
 #include "tests/installed_tree.h"
@@ -66,98 +70,132 @@ Attributes attributesOf(const std::string& tag) {
   return attributes;
 }
 
-std::vector<std::string> split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::string part;
-  for (char c : text + separator) {
-    if (c == separator) {
-      parts.push_back(part);
-      part.clear();
-    } else {
-      part += c;
-    }
-  }
-  return parts;
-}
+// The largest change a 4 x 4 neighbourhood can have is 16 x 255: from the next
+// threshold up, every neighbourhood blends and all thresholds act alike.
+constexpr double everyNeighbourhoodBlends = 16 * 255 + 1;
 
-// A number shown to the user, its scale to the plug-in's [0, 1] and the range
-// shown: each must stand for the same setting on the command line.
+double thresholdSetting(double value) { return thresholdFromParameter(value); }
+
+// What each number means to the plug-in, in the command line's units.
+struct NumberMeaning {
+  std::function<double(double)> setting;
+  double highestDistinct;  // past it every value acts alike
+  int decimals;
+  std::vector<double> typed;  // values people type, each to be taken exactly
+};
+
+const std::map<std::string, NumberMeaning> meanings = {
+    {"threshold",
+     {thresholdSetting, everyNeighbourhoodBlends, 0, {0, 1, 30, 50, 4080, 4081, 9999, 10000}}},
+    {"intensity", {intensityFromParameter, 100, 4, {0.0001, 0.37, 1.2345, 4, 20, 99.9999, 100}}},
+};
+
+// A number as an editor shows it: its scale to the plug-in's [0, 1], the
+// slider's ends and the values a user may type, in the command line's units.
 struct ShownNumber {
   double factor;
-  double minimum;
-  double maximum;
+  double sliderMinimum;
+  double sliderMaximum;
+  double typedMinimum;
+  double typedMaximum;
   int decimals;
   double defaultValue;  // in the plug-in's units
 };
 
-void expectCommandLineUnits(const std::string& name, const ShownNumber& shown,
-                            const PluginParameter& parameter) {
-  struct Scale {
-    std::function<double(double)> setting;
-    double minimum, maximum;
-    int decimals;
-    std::vector<double> typed;
-  };
-  const std::map<std::string, Scale> scales = {
-      {"threshold",
-       {[](double v) { return double(thresholdFromParameter(v)); },
-        0,
-        10000,
-        0,
-        {0, 1, 30, 50, 4080, 9999, 10000}}},
-      {"intensity",
-       {intensityFromParameter, 0.0001, 100, 4, {0.0001, 0.37, 1.2345, 4, 20, 99.9999, 100}}},
-  };
-  ASSERT_EQ(scales.count(name), 1u) << name;
-  const Scale& scale = scales.at(name);
-  EXPECT_EQ(shown.minimum, scale.minimum) << name;
-  EXPECT_EQ(shown.maximum, scale.maximum) << name;
-  EXPECT_EQ(shown.decimals, scale.decimals) << name;
-  for (double typed : scale.typed) {
-    EXPECT_EQ(scale.setting(typed / shown.factor), typed) << name << " shown as " << typed;
+// The slider runs to the last value that still changes anything, typing
+// reaches at least that far and from the plug-in's smallest value, and every
+// value typed in that range means the same as on the command line.
+void expectCommandLineUnits(const std::string& name, const ShownNumber& shown) {
+  ASSERT_EQ(meanings.count(name), 1u) << name;
+  const NumberMeaning& meaning = meanings.at(name);
+  EXPECT_EQ(shown.sliderMaximum, meaning.highestDistinct) << name;
+  EXPECT_EQ(shown.typedMinimum, meaning.setting(0.0)) << name;
+  EXPECT_GE(shown.typedMaximum, meaning.highestDistinct) << name;
+  EXPECT_LE(shown.typedMaximum, meaning.setting(1.0)) << name;
+  EXPECT_EQ(shown.decimals, meaning.decimals) << name;
+  for (double typed : meaning.typed) {
+    if (typed > shown.typedMaximum) continue;
+    EXPECT_EQ(meaning.setting(typed / shown.factor), typed) << name << " typed as " << typed;
   }
-  EXPECT_EQ(shown.defaultValue, parameter.defaultValue) << name;
 }
 
-TEST(HostDescriptions, KdenliveEffectMatchesThePlugin) {
+// The parts of `text` from each `open` up to the next `close`.
+std::vector<std::string> elements(const std::string& text, const std::string& open,
+                                  const std::string& close) {
+  std::vector<std::string> found;
+  for (std::size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
+    found.push_back(text.substr(at, text.find(close, at) - at));
+  }
+  return found;
+}
+
+std::string effectName(const std::string& effect) {
+  const std::size_t start = effect.find("<name>") + 6;
+  return effect.substr(start, effect.find("</name>") - start);
+}
+
+// Kdenlive's number field: one linear range for its slider and for typing.
+ShownNumber kdenliveNumber(Attributes& a) {
+  const double minimum = std::stod(a["min"]);
+  const double maximum = std::stod(a["max"]);
+  return {std::stod(a["factor"]), minimum, maximum, minimum, maximum, std::stoi(a["decimals"]),
+          std::stod(a["default"])};
+}
+
+// Kdenlive cannot show a list choice in other fields, so each preset is an
+// entry of its own whose fields start with the preset's values, and the
+// plug-in's preset parameter is never set: the fields hold what runs.
+TEST(HostDescriptions, KdenliveEffectsMatchThePluginAndThePresets) {
   const std::vector<PluginParameter> parameters = pluginParameters();
+  ASSERT_EQ(parameters.size(), std::size_t{parameterCount});
   const std::string xml =
       readFile(installedFile("share/kdenlive/effects/frei0r_tavik_denoiser.xml"));
-  std::smatch effect;
-  ASSERT_TRUE(std::regex_search(xml, effect, std::regex("<effect [^>]*>")));
-  EXPECT_EQ(attributesOf(effect.str())["tag"], "frei0r.tavik_denoiser");
+  const std::vector<std::string> effects = elements(xml, "<effect ", "</effect>");
+  ASSERT_EQ(effects.size(), std::size(presetTable) + 1);
 
-  std::vector<Attributes> described;
-  const std::regex tag("<parameter [^>]*>");
-  for (std::sregex_iterator it(xml.begin(), xml.end(), tag), end; it != end; ++it) {
-    described.push_back(attributesOf(it->str()));
-  }
-  ASSERT_EQ(described.size(), parameters.size());
-  const std::map<int, std::vector<std::string>> kinds = {
-      {F0R_PARAM_STRING, {"list"}},
-      {F0R_PARAM_BOOL, {"bool"}},
-      {F0R_PARAM_DOUBLE, {"constant", "animated"}}};
-  for (std::size_t i = 0; i < parameters.size(); ++i) {
-    const PluginParameter& parameter = parameters[i];
-    Attributes& a = described[i];
-    EXPECT_EQ(a["name"], parameter.name);
-    const std::vector<std::string>& types = kinds.at(parameter.type);
-    EXPECT_NE(std::find(types.begin(), types.end(), a["type"]), types.end()) << a["name"];
-    if (parameter.type == F0R_PARAM_BOOL) {
-      EXPECT_EQ(std::stod(a["default"]), parameter.defaultValue) << a["name"];
-    } else if (parameter.type == F0R_PARAM_DOUBLE) {
-      expectCommandLineUnits(parameter.name,
-                             {std::stod(a["factor"]), std::stod(a["min"]), std::stod(a["max"]),
-                              std::stoi(a["decimals"]), std::stod(a["default"])},
-                             parameter);
+  std::set<std::string> ids;
+  for (std::size_t e = 0; e < effects.size(); ++e) {
+    Attributes effect = attributesOf(effects[e].substr(0, effects[e].find('>')));
+    const std::string name = effectName(effects[e]);
+    EXPECT_EQ(effect["tag"], "frei0r.tavik_denoiser") << name;
+    EXPECT_TRUE(ids.insert(effect["id"]).second) << effect["id"];
+    // The first entry keeps the id that saved projects name, and the
+    // plug-in's defaults; then one entry for each preset.
+    double threshold = thresholdFromParameter(parameters[thresholdParameter].defaultValue);
+    double intensity = intensityFromParameter(parameters[intensityParameter].defaultValue);
+    if (e == 0) {
+      EXPECT_EQ(effect["id"], "frei0r.tavik_denoiser");
+      EXPECT_EQ(name, "Tavik Denoiser");
     } else {
-      // The preset list: "0", Kdenlive's unset value, for none, then each preset.
-      const std::vector<std::string> values = split(a["paramlist"], ';');
-      EXPECT_EQ(a["default"], "0");
-      ASSERT_EQ(values.size(), std::size(presetTable) + 1);
-      EXPECT_EQ(values[0], "0");
-      for (std::size_t p = 0; p < std::size(presetTable); ++p) {
-        EXPECT_EQ(values[p + 1], presetTable[p].label);
+      const Preset& preset = presetTable[e - 1];
+      EXPECT_EQ(name, std::string("Tavik Denoiser: ") + preset.label);
+      threshold = preset.threshold;
+      intensity = preset.intensity;
+    }
+
+    std::vector<Attributes> described;
+    for (const std::string& tag : elements(effects[e], "<parameter ", ">")) {
+      described.push_back(attributesOf(tag));
+    }
+    ASSERT_EQ(described.size(), parameters.size()) << name;
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+      const PluginParameter& parameter = parameters[i];
+      Attributes& a = described[i];
+      const std::string where = name + ", " + parameter.name;
+      EXPECT_EQ(a["name"], parameter.name) << name;
+      if (parameter.type == F0R_PARAM_STRING) {
+        EXPECT_EQ(a["type"], "hidden") << where;
+        EXPECT_EQ(a["default"], "0") << where;  // Kdenlive's value for none
+      } else if (parameter.type == F0R_PARAM_BOOL) {
+        EXPECT_EQ(a["type"], "bool") << where;
+        EXPECT_EQ(std::stod(a["default"]), parameter.defaultValue) << where;
+      } else {
+        EXPECT_EQ(a["type"], "animated") << where;  // keyframable
+        const ShownNumber shown = kdenliveNumber(a);
+        expectCommandLineUnits(parameter.name, shown);
+        EXPECT_EQ(meanings.at(parameter.name).setting(shown.defaultValue),
+                  parameter.name == "threshold" ? threshold : intensity)
+            << where;
       }
     }
   }
@@ -190,6 +228,17 @@ std::map<std::string, std::string> qmlControl(const std::string& qml, const std:
   return values;
 }
 
+// The share of a logarithmic slider's travel from one value to another, as
+// ValueSlider.qml places them: logarithmic in the distance from logOrigin.
+double logarithmicShare(std::map<std::string, std::string>& slider, double from, double to) {
+  const double origin = slider.count("logOrigin") ? std::stod(slider["logOrigin"]) : 0.0;
+  const double low = std::stod(slider["sliderMinimum"]) - origin;
+  const double high = std::stod(slider["sliderMaximum"]) - origin;
+  const double a = std::clamp(from - origin, low, high);
+  const double b = std::clamp(to - origin, low, high);
+  return std::log(b / a) / std::log(high / low);
+}
+
 TEST(HostDescriptions, ShotcutFilterMatchesThePlugin) {
   const std::vector<PluginParameter> parameters = pluginParameters();
   const std::string folder = installedFile("share/shotcut/qml/filters/tavik_denoiser/");
@@ -209,16 +258,43 @@ TEST(HostDescriptions, ShotcutFilterMatchesThePlugin) {
   EXPECT_FALSE(std::regex_search(ui, std::regex(R"(set\(\s*'threads')")))
       << "MLT slices cannot work for this filter";
 
+  // Both numbers keyframable in the panel, and curves in the keyframes panel
+  // over the plug-in's doubles up to the last value that acts apart.
+  EXPECT_NE(ui.find("keyframableParameters: [thresholdParam, intensityParam]"), std::string::npos);
+  EXPECT_NE(meta.find("simpleProperties: ['threshold', 'intensity']"), std::string::npos);
   for (const PluginParameter& parameter : parameters) {
     if (parameter.type != F0R_PARAM_DOUBLE) continue;
-    std::map<std::string, std::string> slider = qmlControl(ui, parameter.name + "Slider");
-    const double factor = std::stod(qmlProperty(ui, parameter.name + "Scale"));
-    expectCommandLineUnits(parameter.name,
-                           {factor, std::stod(slider["minimumValue"]),
-                            std::stod(slider["maximumValue"]), std::stoi(slider["decimals"]),
-                            std::stod(qmlProperty(ui, parameter.name + "Default")) / factor},
-                           parameter);
+    const std::string& name = parameter.name;
+    const double factor = std::stod(qmlProperty(ui, name + "Scale"));
+    std::smatch curve;
+    ASSERT_TRUE(std::regex_search(meta, curve,
+                                  std::regex("property: '" + name +
+                                             "'\\s*isCurve: true\\s*minimum: 0\\s*maximum: "
+                                             "([\\d.]+)")))
+        << name;
+    EXPECT_EQ(std::stod(curve[1]) * factor, meanings.at(name).highestDistinct) << name;
+    qmlControl(ui, name + "KeyframesButton");
+
+    std::map<std::string, std::string> slider = qmlControl(ui, name + "Slider");
+    const ShownNumber shown = {factor,
+                               std::stod(slider["sliderMinimum"]),
+                               std::stod(slider["sliderMaximum"]),
+                               std::stod(slider["minimumValue"]),
+                               std::stod(slider["maximumValue"]),
+                               std::stoi(slider["decimals"]),
+                               std::stod(qmlProperty(ui, name + "Default")) / factor};
+    expectCommandLineUnits(name, shown);
+    EXPECT_EQ(shown.defaultValue, parameter.defaultValue) << name;
+    // Typing reaches all the plug-in takes, past the slider's end too.
+    EXPECT_EQ(shown.typedMaximum, meanings.at(name).setting(1.0)) << name;
   }
+  // The values people use get a fair share of each slider: intensity 1 to 20
+  // most of it, and thresholds 20 to 60 far more than their linear share.
+  std::map<std::string, std::string> threshold = qmlControl(ui, "thresholdSlider");
+  std::map<std::string, std::string> intensity = qmlControl(ui, "intensitySlider");
+  EXPECT_EQ(std::stod(threshold["sliderMinimum"]), 0);
+  EXPECT_GT(logarithmicShare(intensity, 1, 20), 0.5);
+  EXPECT_GT(logarithmicShare(threshold, 20, 60), 0.1);
 
   // The preset list after "Custom": each preset with its own values.
   const std::regex element(

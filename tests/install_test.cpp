@@ -18,8 +18,10 @@ const std::set<std::string> expectedFiles = {
     "share/man/man1/tavik-denoise.1",
     "share/doc/tavik-denoiser/README.md",
     "share/doc/tavik-denoiser/docs/dialog.png",
+    "share/doc/tavik-denoiser/docs/kdenlive.png",
     "share/doc/tavik-denoiser/docs/shotcut.png",
     "share/kdenlive/effects/frei0r_tavik_denoiser.xml",
+    "share/shotcut/qml/filters/tavik_denoiser/ValueSlider.qml",
     "share/shotcut/qml/filters/tavik_denoiser/meta.qml",
     "share/shotcut/qml/filters/tavik_denoiser/ui.qml",
 };

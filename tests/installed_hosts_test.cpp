@@ -1,8 +1,14 @@
 // The installed plug-in in MLT's melt and in GStreamer, found through
 // FREI0R_PATH as in a user's installation: the colour of every output pixel
-// must equal the installed `tavik-denoise --raw`'s, odd frame sizes included.
+// must equal the installed `tavik-denoise --raw`'s, odd frame sizes included,
+// and with keyframes a direct run of the plug-in given each frame's values.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
+#include "frei0r/frei0r_api.h"
 #include "tests/bgra_frames.h"
 #include "tests/command_fixture.h"
 #include "tests/installed_tree.h"
@@ -120,6 +126,102 @@ TEST_F(InstalledHosts, MeltAndGstreamerEqualTheCommandLine) {
     EXPECT_EQ(errors(), "") << "melt, " << described(c);
     EXPECT_TRUE(colourOf(throughGstreamer(c.settings)) == expected) << "gst, " << described(c);
     EXPECT_EQ(errors(), "") << "gst, " << described(c);
+  }
+}
+
+// The installed plug-in called as MLT calls it: parameters set by name before
+// each frame, one frame after another.
+class DirectPlugin {
+ public:
+  DirectPlugin() {
+    library_ = dlopen(installedFile(TAVIK_FREI0R_INSTALL_DIR "/tavik_denoiser.so").c_str(),
+                      RTLD_NOW | RTLD_LOCAL);
+    if (library_ == nullptr) {
+      ADD_FAILURE() << dlerror();
+      return;
+    }
+    symbol(construct_, "f0r_construct");
+    symbol(destruct_, "f0r_destruct");
+    symbol(update_, "f0r_update");
+    symbol(setValue_, "f0r_set_param_value");
+    symbol(pluginInfo_, "f0r_get_plugin_info");
+    symbol(paramInfo_, "f0r_get_param_info");
+    instance_ = construct_(width, height);
+  }
+  ~DirectPlugin() {
+    if (instance_ != nullptr) destruct_(instance_);
+    if (library_ != nullptr) dlclose(library_);
+  }
+
+  void set(const std::string& name, double value) {
+    f0r_plugin_info_t plugin{};
+    pluginInfo_(&plugin);
+    for (int i = 0; i < plugin.num_params; ++i) {
+      f0r_param_info_t parameter{};
+      paramInfo_(&parameter, i);
+      if (parameter.name == name) return setValue_(instance_, &value, i);
+    }
+    ADD_FAILURE() << "no parameter " << name;
+  }
+
+  std::string update(const std::string& frame, double time) {
+    std::vector<std::uint32_t> in(frame.size() / 4), out(in.size());
+    std::copy(frame.begin(), frame.end(), reinterpret_cast<char*>(in.data()));
+    update_(instance_, time, in.data(), out.data());
+    return std::string(reinterpret_cast<const char*>(out.data()), frame.size());
+  }
+
+ private:
+  template <class Function>
+  void symbol(Function& function, const char* name) {
+    function = reinterpret_cast<Function>(dlsym(library_, name));
+    ASSERT_NE(function, nullptr) << name;
+  }
+
+  void* library_ = nullptr;
+  f0r_instance_t instance_ = nullptr;
+  decltype(&f0r_construct) construct_ = nullptr;
+  decltype(&f0r_destruct) destruct_ = nullptr;
+  decltype(&f0r_update) update_ = nullptr;
+  decltype(&f0r_set_param_value) setValue_ = nullptr;
+  decltype(&f0r_get_plugin_info) pluginInfo_ = nullptr;
+  decltype(&f0r_get_param_info) paramInfo_ = nullptr;
+};
+
+// Keyframes as melt takes them and as Kdenlive and Shotcut save them (times):
+// each frame gets its own threshold and intensity, linear between the keys
+// and the last key's values after it.
+TEST_F(InstalledHosts, KeyframedValuesTakeEffectFrameByFrame) {
+  static constexpr int lastKey = 6;
+  const double thresholds[] = {0.003, 0.006};
+  const double intensities[] = {0.02, 0.2};
+  auto at = [](const double* keys, int frame) {
+    return keys[0] + (keys[1] - keys[0]) * (std::min(frame, lastKey) / double{lastKey});
+  };
+  std::string expected, steady;
+  {
+    DirectPlugin keyframed, unchanged;
+    unchanged.set("threshold", thresholds[0]);
+    unchanged.set("intensity", intensities[0]);
+    for (int f = 0; f < frames; ++f) {
+      const std::string frame = input_.substr(f * frameBytes, frameBytes);
+      keyframed.set("threshold", at(thresholds, f));
+      keyframed.set("intensity", at(intensities, f));
+      expected += keyframed.update(frame, f / 25.0);
+      steady += unchanged.update(frame, f / 25.0);
+    }
+  }
+  ASSERT_NE(colourOf(expected), colourOf(steady)) << "the keyframes must show in the frames";
+
+  const std::vector<Setting> forms[] = {
+      {{"threshold", "0=0.003;6=0.006"}, {"intensity", "0=0.02;6=0.2"}},
+      {{"threshold", "00:00:00.000=0.003;00:00:00.240=0.006"},
+       {"intensity", "00:00:00.000=0.02;00:00:00.240=0.2"}},
+  };
+  for (const std::vector<Setting>& keyframes : forms) {
+    EXPECT_TRUE(colourOf(throughMelt(keyframes)) == colourOf(expected))
+        << described({keyframes, {}});
+    EXPECT_EQ(errors(), "") << described({keyframes, {}});
   }
 }
 

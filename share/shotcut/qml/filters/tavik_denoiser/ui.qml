@@ -4,10 +4,11 @@ import QtQuick.Layouts 1.12
 import Shotcut.Controls 1.0 as Shotcut
 
 // The filter's panel. It shows the threshold and the intensity in the units of
-// the command line; the plug-in takes them divided by the two scales. It never
-// sets "threads": MLT's slices cannot work for a filter that remembers whole
-// frames.
-Item {
+// the command line; the plug-in takes them divided by the two scales. Both are
+// keyframable, and a preset sets them where the playhead is, as their sliders
+// do. It never sets "threads": MLT's slices cannot work for a filter that
+// remembers whole frames.
+Shotcut.KeyframableFilter {
     property string presetParam: 'preset'
     property string temporalParam: 'temporal'
     property string spatialParam: 'spatial'
@@ -18,9 +19,9 @@ Item {
     property int thresholdDefault: 30
     property double intensityDefault: 4
     property var allParams: [presetParam, temporalParam, spatialParam, thresholdParam, intensityParam]
-    property bool settingControls: false
 
-    // The preset entry whose values the filter has; 0, "Custom", when none.
+    // The preset entry whose values the filter has at the playhead; 0,
+    // "Custom", when none.
     function matchingPreset() {
         for (var i = 1; i < presetModel.count; ++i) {
             var entry = presetModel.get(i);
@@ -30,23 +31,57 @@ Item {
         return 0;
     }
 
+    function hasKeyframes(param) {
+        return filter.animateIn <= 0 && filter.animateOut <= 0 && filter.keyframeCount(param) > 0;
+    }
+
+    // The plug-in's own readings of its doubles: a whole threshold, an
+    // intensity to 0.0001 and at least that.
     function setControls() {
-        settingControls = true;
+        var position = getPosition();
+        blockUpdate = true;
         temporalCheck.checked = filter.getDouble(temporalParam) >= 0.5;
         spatialCheck.checked = filter.getDouble(spatialParam) >= 0.5;
-        thresholdSlider.value = Math.round(filter.getDouble(thresholdParam) * thresholdScale);
-        intensitySlider.value = Math.max(1, Math.round(filter.getDouble(intensityParam) * intensityScale * 10000)) / 10000;
+        thresholdSlider.value = Math.round(filter.getDouble(thresholdParam, position) * thresholdScale);
+        intensitySlider.value = Math.max(1, Math.round(filter.getDouble(intensityParam, position) * intensityScale * 10000)) / 10000;
+        thresholdKeyframesButton.checked = hasKeyframes(thresholdParam);
+        intensityKeyframesButton.checked = hasKeyframes(intensityParam);
         presetCombo.currentIndex = matchingPreset();
-        settingControls = false;
+        blockUpdate = false;
+        enableControls(isSimpleKeyframesActive());
+    }
+
+    function enableControls(enabled) {
+        thresholdSlider.enabled = intensitySlider.enabled = enabled;
+    }
+
+    function updateSimpleKeyframes() {
+        setControls();
+        updateFilter(thresholdParam, thresholdSlider.value / thresholdScale, thresholdKeyframesButton, null);
+        updateFilter(intensityParam, intensitySlider.value / intensityScale, intensityKeyframesButton, null);
     }
 
     // The panel writes the values themselves: a preset name in the plug-in's
-    // own preset parameter would override them.
-    function setValue(param, value) {
-        if (settingControls)
+    // own preset parameter would override them. (Each change of a property
+    // sets the controls again, so only a name there is cleared.)
+    function clearPresetName() {
+        if (filter.get(presetParam) !== '')
+            filter.set(presetParam, '');
+    }
+
+    function setSwitch(param, on) {
+        if (blockUpdate)
             return;
-        filter.set(presetParam, '');
-        filter.set(param, value);
+        clearPresetName();
+        filter.set(param, on ? 1 : 0);
+        presetCombo.currentIndex = matchingPreset();
+    }
+
+    function setNumber(param, value, button) {
+        if (blockUpdate)
+            return;
+        clearPresetName();
+        updateFilter(param, value, button, getPosition());
         presetCombo.currentIndex = matchingPreset();
     }
 
@@ -55,14 +90,18 @@ Item {
         if (index <= 0)
             return;
         var entry = presetModel.get(index);
-        filter.set(presetParam, '');
+        clearPresetName();
         filter.set(temporalParam, 1);
         filter.set(spatialParam, 1);
-        filter.set(thresholdParam, entry.threshold / thresholdScale);
-        filter.set(intensityParam, entry.intensity / intensityScale);
+        updateFilter(thresholdParam, entry.threshold / thresholdScale, thresholdKeyframesButton, getPosition());
+        updateFilter(intensityParam, entry.intensity / intensityScale, intensityKeyframesButton, getPosition());
         setControls();
     }
 
+    keyframableParameters: [thresholdParam, intensityParam]
+    startValues: [thresholdDefault / thresholdScale, intensityDefault / intensityScale]
+    middleValues: [thresholdDefault / thresholdScale, intensityDefault / intensityScale]
+    endValues: [thresholdDefault / thresholdScale, intensityDefault / intensityScale]
     width: 350
     height: 200
     Component.onCompleted: {
@@ -80,7 +119,7 @@ Item {
     GridLayout {
         anchors.fill: parent
         anchors.margins: 8
-        columns: 3
+        columns: 4
 
         Label {
             text: qsTr('Saved')
@@ -90,9 +129,13 @@ Item {
         Shotcut.Preset {
             id: savedPresets
 
-            Layout.columnSpan: 2
+            Layout.columnSpan: 3
             parameters: allParams
-            onPresetSelected: setControls()
+            onBeforePresetLoaded: resetSimpleKeyframes()
+            onPresetSelected: {
+                setControls();
+                initializeSimpleKeyframes();
+            }
         }
 
         Label {
@@ -103,7 +146,7 @@ Item {
         Shotcut.ComboBox {
             id: presetCombo
 
-            Layout.columnSpan: 2
+            Layout.columnSpan: 3
             implicitWidth: 200
             textRole: 'text'
             onActivated: choosePreset(currentIndex)
@@ -146,7 +189,9 @@ Item {
                     threshold: 50
                     intensity: 20
                 }
+
             }
+
         }
 
         Item {
@@ -156,13 +201,14 @@ Item {
         CheckBox {
             id: temporalCheck
 
-            Layout.columnSpan: 2
+            Layout.columnSpan: 3
             text: qsTr('Temporal pass')
-            onClicked: setValue(temporalParam, checked ? 1 : 0)
+            onClicked: setSwitch(temporalParam, checked)
 
             Shotcut.HoverTip {
                 text: qsTr('Blend still areas with the previous frame')
             }
+
         }
 
         Item {
@@ -172,13 +218,14 @@ Item {
         CheckBox {
             id: spatialCheck
 
-            Layout.columnSpan: 2
+            Layout.columnSpan: 3
             text: qsTr('Spatial pass')
-            onClicked: setValue(spatialParam, checked ? 1 : 0)
+            onClicked: setSwitch(spatialParam, checked)
 
             Shotcut.HoverTip {
                 text: qsTr('Smooth flat areas within the frame')
             }
+
         }
 
         Label {
@@ -186,22 +233,36 @@ Item {
             Layout.alignment: Qt.AlignRight
 
             Shotcut.HoverTip {
-                text: qsTr('Temporal threshold: how much a neighbourhood may change and still be blended; 0 switches blending off')
+                text: qsTr('Temporal threshold: how much a neighbourhood may change and still be blended; 0 switches blending off, and from 4081 every neighbourhood blends')
             }
+
         }
 
-        Shotcut.SliderSpinner {
+        // No neighbourhood changes by more than 16 x 255 = 4080: the slider
+        // ends where every neighbourhood blends.
+        ValueSlider {
             id: thresholdSlider
 
+            sliderMinimum: 0
+            sliderMaximum: 4081
             minimumValue: 0
             maximumValue: 10000
-            stepSize: 1
             decimals: 0
-            onValueChanged: setValue(thresholdParam, value / thresholdScale)
+            logOrigin: -1
+            onValueChanged: setNumber(thresholdParam, value / thresholdScale, thresholdKeyframesButton)
         }
 
         Shotcut.UndoButton {
             onClicked: thresholdSlider.value = thresholdDefault
+        }
+
+        Shotcut.KeyframesButton {
+            id: thresholdKeyframesButton
+
+            onToggled: {
+                enableControls(true);
+                toggleKeyframes(checked, thresholdParam, thresholdSlider.value / thresholdScale);
+            }
         }
 
         Label {
@@ -211,24 +272,75 @@ Item {
             Shotcut.HoverTip {
                 text: qsTr('Spatial intensity: larger smooths more')
             }
+
         }
 
-        Shotcut.SliderSpinner {
+        // 1 to 20, where the presets lie, takes most of the slider; smaller
+        // values down to 0.0001 are typed.
+        ValueSlider {
             id: intensitySlider
 
+            sliderMinimum: 1
+            sliderMaximum: 100
             minimumValue: 0.0001
             maximumValue: 100
-            stepSize: 0.0001
             decimals: 4
-            onValueChanged: setValue(intensityParam, value / intensityScale)
+            onValueChanged: setNumber(intensityParam, value / intensityScale, intensityKeyframesButton)
         }
 
         Shotcut.UndoButton {
             onClicked: intensitySlider.value = intensityDefault
         }
 
+        Shotcut.KeyframesButton {
+            id: intensityKeyframesButton
+
+            onToggled: {
+                enableControls(true);
+                toggleKeyframes(checked, intensityParam, intensitySlider.value / intensityScale);
+            }
+        }
+
         Item {
             Layout.fillHeight: true
         }
+
     }
+
+    Connections {
+        function onChanged() {
+            setControls();
+        }
+
+        function onInChanged() {
+            updateSimpleKeyframes();
+        }
+
+        function onOutChanged() {
+            updateSimpleKeyframes();
+        }
+
+        function onAnimateInChanged() {
+            updateSimpleKeyframes();
+        }
+
+        function onAnimateOutChanged() {
+            updateSimpleKeyframes();
+        }
+
+        function onPropertyChanged(name) {
+            setControls();
+        }
+
+        target: filter
+    }
+
+    Connections {
+        function onPositionChanged() {
+            setControls();
+        }
+
+        target: producer
+    }
+
 }
