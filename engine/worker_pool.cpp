@@ -4,7 +4,10 @@
 #include <system_error>
 
 #ifdef _WIN32
+// mingw-w64's C++ headers define NOMINMAX already.
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
