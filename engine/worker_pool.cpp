@@ -16,17 +16,29 @@
 
 namespace {
 
-const char* threadsAsked() {
+// TAVIK_THREADS, empty when unset. On Windows the process's own environment:
+// a module's C runtime reads a copy of it taken when that runtime started,
+// which a host's later SetEnvironmentVariable does not reach.
+std::string threadsAsked() {
+#ifdef _WIN32
+  const char* name = "TAVIK_THREADS";
+  std::string text(GetEnvironmentVariableA(name, nullptr, 0), '\0');
+  if (text.empty()) return text;
+  const DWORD length = GetEnvironmentVariableA(name, &text[0], static_cast<DWORD>(text.size()));
+  text.resize(length < text.size() ? length : 0);  // a longer value set meanwhile: unset
+  return text;
+#else
   const char* text = std::getenv("TAVIK_THREADS");
-  return text != nullptr && *text != '\0' ? text : nullptr;
+  return text != nullptr ? text : "";
+#endif
 }
 
 // Digits only, 1 to mostFrameThreads; else 0.
-int parsedThreads(const char* text) {
+int parsedThreads(const std::string& text) {
   int value = 0;
-  for (const char* c = text; *c != '\0'; ++c) {
-    if (*c < '0' || *c > '9') return 0;
-    value = value * 10 + (*c - '0');
+  for (const char c : text) {
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + (c - '0');
     if (value > mostFrameThreads) return 0;
   }
   return value;
@@ -50,15 +62,12 @@ int processorsAvailable() {
   return reported > 0 ? static_cast<int>(reported) : 1;
 }
 
-int threadsFromEnvironment() {
-  const char* text = threadsAsked();
-  return text != nullptr ? parsedThreads(text) : 0;
-}
+int threadsFromEnvironment() { return parsedThreads(threadsAsked()); }
 
 std::string threadChoiceError() {
-  const char* text = threadsAsked();
-  if (text == nullptr || parsedThreads(text) != 0) return {};
-  return "TAVIK_THREADS=" + std::string(text) + ": expected a number of threads from 1 to " +
+  const std::string text = threadsAsked();
+  if (text.empty() || parsedThreads(text) != 0) return {};
+  return "TAVIK_THREADS=" + text + ": expected a number of threads from 1 to " +
          std::to_string(mostFrameThreads);
 }
 
