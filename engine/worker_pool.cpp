@@ -1,6 +1,7 @@
 #include "engine/worker_pool.h"
 
 #include <cstdlib>
+#include <memory>
 #include <system_error>
 
 #ifdef _WIN32
@@ -12,6 +13,9 @@
 #include <windows.h>
 #else
 #include <sched.h>
+
+#include <condition_variable>
+#include <mutex>
 #endif
 
 namespace {
@@ -71,7 +75,64 @@ std::string threadChoiceError() {
          std::to_string(mostFrameThreads);
 }
 
-WorkerPool::WorkerPool(int threads) {
+namespace {
+
+#ifdef _WIN32
+// The system's own locks and condition variables: winpthread's wait on
+// events and semaphores, and under Wine every such wait and wake goes through
+// its server, about 2 ms a batch on 15 threads against 0.1 to 0.2 with these.
+using Lock = SRWLOCK;
+using Signal = CONDITION_VARIABLE;
+
+class Held {
+ public:
+  explicit Held(Lock& lock) : lock_(lock) { AcquireSRWLockExclusive(&lock_); }
+  ~Held() { ReleaseSRWLockExclusive(&lock_); }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+
+  template <class Until>
+  void wait(Signal& signal, Until until) {
+    while (!until()) SleepConditionVariableSRW(&signal, &lock_, INFINITE, 0);
+  }
+
+ private:
+  Lock& lock_;
+};
+
+void wakeAll(Signal& signal) { WakeAllConditionVariable(&signal); }
+void wakeOne(Signal& signal) { WakeConditionVariable(&signal); }
+#else
+using Lock = std::mutex;
+using Signal = std::condition_variable;
+
+class Held {
+ public:
+  explicit Held(Lock& lock) : lock_(lock) {}
+
+  template <class Until>
+  void wait(Signal& signal, Until until) {
+    signal.wait(lock_, until);
+  }
+
+ private:
+  std::unique_lock<Lock> lock_;
+};
+
+void wakeAll(Signal& signal) { signal.notify_all(); }
+void wakeOne(Signal& signal) { signal.notify_one(); }
+#endif
+
+}  // namespace
+
+// Zeroed, the system's are ready for use.
+struct WorkerPool::Signals {
+  Lock turn{};  // one batch at a time
+  Lock state{};
+  Signal wake{}, done{};
+};
+
+WorkerPool::WorkerPool(int threads) : signals_(std::make_unique<Signals>()) {
   workers_.reserve(threads > 1 ? static_cast<std::size_t>(threads - 1) : 0);
   for (int thread = 1; thread < threads; ++thread) {
     try {
@@ -84,17 +145,17 @@ WorkerPool::WorkerPool(int threads) {
 
 WorkerPool::~WorkerPool() {
   {
-    const std::lock_guard<std::mutex> lock(state_);
+    const Held held(signals_->state);
     stopping_ = true;
   }
-  wake_.notify_all();
+  wakeAll(signals_->wake);
   for (std::thread& worker : workers_) worker.join();
 }
 
 void WorkerPool::run(int count, TaskFunction function, void* context) {
-  const std::lock_guard<std::mutex> turn(turn_);
+  const Held turn(signals_->turn);
   {
-    const std::lock_guard<std::mutex> lock(state_);
+    const Held held(signals_->state);
     function_ = function;
     context_ = context;
     count_ = count;
@@ -102,24 +163,24 @@ void WorkerPool::run(int count, TaskFunction function, void* context) {
     busy_ = static_cast<int>(workers_.size());
     ++batch_;
   }
-  wake_.notify_all();
+  wakeAll(signals_->wake);
   takeTasks(0);
-  std::unique_lock<std::mutex> lock(state_);
-  done_.wait(lock, [this] { return busy_ == 0; });
+  Held held(signals_->state);
+  held.wait(signals_->done, [this] { return busy_ == 0; });
 }
 
 void WorkerPool::work(int thread) {
   std::uint64_t seen = 0;
   for (;;) {
     {
-      std::unique_lock<std::mutex> lock(state_);
-      wake_.wait(lock, [&] { return stopping_ || batch_ != seen; });
+      Held held(signals_->state);
+      held.wait(signals_->wake, [&] { return stopping_ || batch_ != seen; });
       if (stopping_) return;
       seen = batch_;
     }
     takeTasks(thread);
-    const std::lock_guard<std::mutex> lock(state_);
-    if (--busy_ == 0) done_.notify_one();
+    const Held held(signals_->state);
+    if (--busy_ == 0) wakeOne(signals_->done);
   }
 }
 

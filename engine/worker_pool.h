@@ -3,9 +3,8 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,9 +52,8 @@ class WorkerPool {
   void work(int thread);
   void takeTasks(int thread);
 
-  std::mutex turn_;  // one batch at a time
-  std::mutex state_;
-  std::condition_variable wake_, done_;
+  struct Signals;  // locks and wake-ups, the system's own on Windows
+  std::unique_ptr<Signals> signals_;
   std::uint64_t batch_ = 0;
   int busy_ = 0;  // workers still on the current batch
   bool stopping_ = false;
