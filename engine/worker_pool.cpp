@@ -1,14 +1,21 @@
 #include "engine/worker_pool.h"
 
 #include <cstdlib>
+#include <memory>
 #include <system_error>
 
 #ifdef _WIN32
+// mingw-w64's C++ headers define NOMINMAX already.
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
 #include <sched.h>
+
+#include <condition_variable>
+#include <mutex>
 #endif
 
 namespace {
@@ -22,17 +29,29 @@ void pause() {
 #endif
 }
 
-const char* threadsAsked() {
+// TAVIK_THREADS, empty when unset. On Windows the process's own environment:
+// a module's C runtime reads a copy of it taken when that runtime started,
+// which a host's later SetEnvironmentVariable does not reach.
+std::string threadsAsked() {
+#ifdef _WIN32
+  const char* name = "TAVIK_THREADS";
+  std::string text(GetEnvironmentVariableA(name, nullptr, 0), '\0');
+  if (text.empty()) return text;
+  const DWORD length = GetEnvironmentVariableA(name, &text[0], static_cast<DWORD>(text.size()));
+  text.resize(length < text.size() ? length : 0);  // a longer value set meanwhile: unset
+  return text;
+#else
   const char* text = std::getenv("TAVIK_THREADS");
-  return text != nullptr && *text != '\0' ? text : nullptr;
+  return text != nullptr ? text : "";
+#endif
 }
 
 // Digits only, 1 to mostFrameThreads; else 0.
-int parsedThreads(const char* text) {
+int parsedThreads(const std::string& text) {
   int value = 0;
-  for (const char* c = text; *c != '\0'; ++c) {
-    if (*c < '0' || *c > '9') return 0;
-    value = value * 10 + (*c - '0');
+  for (const char c : text) {
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + (c - '0');
     if (value > mostFrameThreads) return 0;
   }
   return value;
@@ -56,19 +75,73 @@ int processorsAvailable() {
   return reported > 0 ? static_cast<int>(reported) : 1;
 }
 
-int threadsFromEnvironment() {
-  const char* text = threadsAsked();
-  return text != nullptr ? parsedThreads(text) : 0;
-}
+int threadsFromEnvironment() { return parsedThreads(threadsAsked()); }
 
 std::string threadChoiceError() {
-  const char* text = threadsAsked();
-  if (text == nullptr || parsedThreads(text) != 0) return {};
-  return "TAVIK_THREADS=" + std::string(text) + ": expected a number of threads from 1 to " +
+  const std::string text = threadsAsked();
+  if (text.empty() || parsedThreads(text) != 0) return {};
+  return "TAVIK_THREADS=" + text + ": expected a number of threads from 1 to " +
          std::to_string(mostFrameThreads);
 }
 
-WorkerPool::WorkerPool(int threads) {
+namespace {
+
+#ifdef _WIN32
+// The system's own locks and condition variables: winpthread's wait on
+// events and semaphores, and under Wine every such wait and wake goes through
+// its server, about 2 ms a batch on 15 threads against 0.1 to 0.2 with these.
+using Lock = SRWLOCK;
+using Signal = CONDITION_VARIABLE;
+
+class Held {
+ public:
+  explicit Held(Lock& lock) : lock_(lock) { AcquireSRWLockExclusive(&lock_); }
+  ~Held() { ReleaseSRWLockExclusive(&lock_); }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+
+  template <class Until>
+  void wait(Signal& signal, Until until) {
+    while (!until()) SleepConditionVariableSRW(&signal, &lock_, INFINITE, 0);
+  }
+
+ private:
+  Lock& lock_;
+};
+
+void wakeAll(Signal& signal) { WakeAllConditionVariable(&signal); }
+void wakeOne(Signal& signal) { WakeConditionVariable(&signal); }
+#else
+using Lock = std::mutex;
+using Signal = std::condition_variable;
+
+class Held {
+ public:
+  explicit Held(Lock& lock) : lock_(lock) {}
+
+  template <class Until>
+  void wait(Signal& signal, Until until) {
+    signal.wait(lock_, until);
+  }
+
+ private:
+  std::unique_lock<Lock> lock_;
+};
+
+void wakeAll(Signal& signal) { signal.notify_all(); }
+void wakeOne(Signal& signal) { signal.notify_one(); }
+#endif
+
+}  // namespace
+
+// Zeroed, the system's are ready for use.
+struct WorkerPool::Signals {
+  Lock turn{};  // one batch at a time
+  Lock sleep{};
+  Signal wake{}, done{};
+};
+
+WorkerPool::WorkerPool(int threads) : signals_(std::make_unique<Signals>()) {
   workers_.reserve(threads > 1 ? static_cast<std::size_t>(threads - 1) : 0);
   for (int thread = 1; thread < threads; ++thread) {
     try {
@@ -81,8 +154,8 @@ WorkerPool::WorkerPool(int threads) {
 
 WorkerPool::~WorkerPool() {
   stopping_ = true;
-  { const std::lock_guard<std::mutex> lock(sleep_); }
-  wake_.notify_all();
+  { const Held held(signals_->sleep); }
+  wakeAll(signals_->wake);
   for (std::thread& worker : workers_) worker.join();
 }
 
@@ -95,7 +168,7 @@ int nextOf(std::uint64_t tasks) { return static_cast<int>(tasks & 0xFFFF); }
 }  // namespace
 
 void WorkerPool::run(int count, TaskFunction function, void* context) {
-  const std::lock_guard<std::mutex> turn(turn_);
+  const Held turn(signals_->turn);
   function_ = function;
   context_ = context;
   finished_.store(0, std::memory_order_relaxed);
@@ -103,8 +176,8 @@ void WorkerPool::run(int count, TaskFunction function, void* context) {
   tasks_.store(batch << 32 | static_cast<std::uint64_t>(count) << 16);  // publishes the batch
   if (sleepers_.load() > 0) {
     // A worker between its last look at the batch and its sleep holds the lock.
-    { const std::lock_guard<std::mutex> lock(sleep_); }
-    wake_.notify_all();
+    { const Held held(signals_->sleep); }
+    wakeAll(signals_->wake);
   }
   takeTasks(batch, 0);
   awaitTasks(count);
@@ -127,9 +200,9 @@ bool WorkerPool::awaitBatch(std::uint64_t seen) {
       pause();
       continue;
     }
-    std::unique_lock<std::mutex> lock(sleep_);
+    Held held(signals_->sleep);
     ++sleepers_;
-    wake_.wait(lock, [&] { return stopping_ || batchOf(tasks_.load()) != seen; });
+    held.wait(signals_->wake, [&] { return stopping_ || batchOf(tasks_.load()) != seen; });
     --sleepers_;
   }
 }
@@ -142,8 +215,8 @@ void WorkerPool::takeTasks(std::uint64_t batch, int thread) {
     const int count = countOf(tasks);
     function_(context_, nextOf(tasks), thread);
     if (finished_.fetch_add(1) + 1 == count && callerAsleep_.load()) {
-      { const std::lock_guard<std::mutex> lock(sleep_); }
-      done_.notify_one();
+      { const Held held(signals_->sleep); }
+      wakeOne(signals_->done);
     }
     tasks = tasks_.load(std::memory_order_acquire);
   }
@@ -155,9 +228,9 @@ void WorkerPool::awaitTasks(int count) {
       pause();
       continue;
     }
-    std::unique_lock<std::mutex> lock(sleep_);
+    Held held(signals_->sleep);
     callerAsleep_ = true;
-    done_.wait(lock, [&] { return finished_.load() == count; });
+    held.wait(signals_->done, [&] { return finished_.load() == count; });
     callerAsleep_ = false;
   }
 }

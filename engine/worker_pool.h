@@ -3,9 +3,8 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,11 +57,10 @@ class WorkerPool {
   void takeTasks(std::uint64_t batch, int thread);
   void awaitTasks(int count);
 
-  std::mutex turn_;  // one batch at a time
   // Batches come about a millisecond apart, less than the system takes to
   // wake a sleeping thread here: threads spin a while before they sleep.
-  std::mutex sleep_;
-  std::condition_variable wake_, done_;
+  struct Signals;  // one batch at a time, sleeps and wake-ups; the system's own on Windows
+  std::unique_ptr<Signals> signals_;
   std::atomic<int> sleepers_{0};
   std::atomic<bool> callerAsleep_{false};
   std::atomic<bool> stopping_{false};

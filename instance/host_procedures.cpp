@@ -1,6 +1,7 @@
 #include "instance/host_procedures.h"
 
 #include "engine/frame_procedure.h"
+#include "instance/instance_threads.h"
 #include "instance/lifecycle.h"
 
 namespace {
@@ -29,7 +30,8 @@ int TAVIK_CDECL denoiseRun(const FilterActivation* activation, const HostFunctio
   const FrameDescription& source = *activation->source;
   processFrame(instance.settings, instance.buffers,
                {source.firstRow, source.width, source.height, source.pitch},
-               activation->destination->firstRow);
+               activation->destination->firstRow, activeKernels(), false,
+               instanceThreads(instance));
   return 0;
 }
 

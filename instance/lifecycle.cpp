@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "instance/instance_threads.h"
+
 void initInstance(DenoiserInstance& instance) {
   clearWorkingBuffers(instance.buffers);
   instance.settings = defaultFilterSettings;
@@ -10,7 +12,9 @@ void initInstance(DenoiserInstance& instance) {
 int startInstance(DenoiserInstance& instance, std::int32_t width, std::int32_t height,
                   std::int32_t pitch) {
   endInstance(instance);  // a start without an end must not leak the earlier run
-  return allocateWorkingBuffers(instance.buffers, width, height, pitch) ? 0 : 1;
+  if (!allocateWorkingBuffers(instance.buffers, width, height, pitch)) return 1;
+  startInstanceThreads(instance, width, height, pitch);
+  return 0;
 }
 
 void copyInstance(const DenoiserInstance& original, void* copy) {
@@ -23,4 +27,7 @@ void copyInstance(const DenoiserInstance& original, void* copy) {
   settings.spatialEnabled = original.settings.spatialEnabled;
 }
 
-void endInstance(DenoiserInstance& instance) { releaseWorkingBuffers(instance.buffers); }
+void endInstance(DenoiserInstance& instance) {
+  endInstanceThreads(instance);
+  releaseWorkingBuffers(instance.buffers);
+}

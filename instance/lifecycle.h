@@ -9,13 +9,15 @@
 // Default settings; every buffer field null, so an end before any start frees nothing.
 void initInstance(DenoiserInstance& instance);
 
-// Allocates the buffers for frames of this geometry and clears the history to
-// black. Returns 0, or 1 when a size cannot be represented or memory runs out,
-// in which case every buffer field is null.
+// Allocates the buffers for frames of this geometry, clears the history to
+// black and gives the run its threads (instance_threads.h). Returns 0, or 1
+// when a size cannot be represented or memory runs out, in which case every
+// buffer field is null.
 int startInstance(DenoiserInstance& instance, std::int32_t width, std::int32_t height,
                   std::int32_t pitch);
 
-// Releases every buffer and nulls its field; a second end changes nothing.
+// Releases every buffer and nulls its field, and lets the run's threads go; a
+// second end changes nothing.
 void endInstance(DenoiserInstance& instance);
 
 // Writes every byte of `copy` (which may hold anything): the settings of

@@ -111,6 +111,10 @@ class VdhostErrors(unittest.TestCase):
              "script error: the filter has no method 'Config2'"),
             ("unknown locale", [module, "--locale", "Nowhere_Land.1", "--save"], 1,
              "the C library has no locale 'Nowhere_Land.1'"),
+            ("no threads", [module, "--raw", "8x8", "--threads", "0", frames, output], 2,
+             "invalid --threads '0': expected a number from 1 to 64"),
+            ("too many threads", [module, "--raw", "8x8", "--threads", "65", frames, output], 2,
+             "invalid --threads '65'"),
             ("layout without frames", [module, "--top-down"], 2, "need --raw WxH"),
             ("part of a frame", [module, "--raw", "8x8", frames, output], 1,
              "ends with 3 bytes that are not a whole frame"),
@@ -162,7 +166,10 @@ def vdhost_denoise(size, arguments, source, path):
 class OutputIdentity(unittest.TestCase):
     """The module in vdhost, handed frames as the editor hands them, and the
     native command line give the same bytes, whatever the layout of the rows
-    in memory and also through a copy of the instance."""
+    in memory, also through a copy of the instance, and on any number of
+    threads (the default: one a processor)."""
+
+    THREADS = [1, 3, 8]
 
     SETTINGS = [  # (vdhost's settings, the command line's options)
         ([], []),
@@ -195,6 +202,11 @@ class OutputIdentity(unittest.TestCase):
                 for layout in self.layouts(width):
                     with self.subTest(size=size, settings=settings, layout=layout):
                         self.assertTrue(vdhost_denoise(size, [*layout, *settings], source, path) == expected,
+                                        "output differs from the native build's")
+                for threads in self.THREADS:
+                    with self.subTest(size=size, settings=settings, threads=threads):
+                        arguments = ["--threads", str(threads), *settings]
+                        self.assertTrue(vdhost_denoise(size, arguments, source, path) == expected,
                                         "output differs from the native build's")
                 with self.subTest(size=size, settings=settings, layout="--top-down"):
                     # The row order matters: the picture handed over top row

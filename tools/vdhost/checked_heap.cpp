@@ -2,13 +2,15 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <unordered_set>
 
 namespace {
 
-// The module's procedures all run on vdhost's main thread (the dialog's too),
-// so the record needs no lock.
+// The module's procedures run on vdhost's main thread, but the threads the
+// module starts allocate and free too.
 struct Blocks {
+  std::mutex lock;
   std::unordered_set<void*> live;
   std::unordered_set<void*> freed;  // freed since they were last handed out
   std::size_t doubleFrees = 0;
@@ -32,16 +34,16 @@ ReallocFunction realRealloc = nullptr;
 StrdupFunction realStrdup = nullptr;
 FreeFunction realFree = nullptr;
 
-void* handedOut(void* block) {
+// The two changes of the record, with its lock held.
+void* handedOut(Blocks& record, void* block) {
   if (block == nullptr) return block;
-  blocks().live.insert(block);
-  blocks().freed.erase(block);
+  record.live.insert(block);
+  record.freed.erase(block);
   return block;
 }
 
 // False for a block that is free already: counted, and kept from the heap.
-bool takeBack(void* block) {
-  Blocks& record = blocks();
+bool takeBack(Blocks& record, void* block) {
   if (record.freed.count(block) != 0) {
     ++record.doubleFrees;
     return false;
@@ -49,6 +51,13 @@ bool takeBack(void* block) {
   record.live.erase(block);
   record.freed.insert(block);
   return true;
+}
+
+// A block from the heap is no other thread's until it is handed out.
+void* handedOut(void* block) {
+  Blocks& record = blocks();
+  const std::lock_guard<std::mutex> guard(record.lock);
+  return handedOut(record, block);
 }
 
 void* __cdecl checkedMalloc(std::size_t bytes) { return handedOut(realMalloc(bytes)); }
@@ -61,21 +70,33 @@ char* __cdecl checkedStrdup(const char* text) {
   return static_cast<char*>(handedOut(realStrdup(text)));
 }
 
+// The block counts as free before the heap may hand it to another thread.
 void __cdecl checkedFree(void* block) {
-  if (block != nullptr && takeBack(block)) realFree(block);
+  if (block == nullptr) return;
+  Blocks& record = blocks();
+  bool taken = false;
+  {
+    const std::lock_guard<std::mutex> guard(record.lock);
+    taken = takeBack(record, block);
+  }
+  if (taken) realFree(block);
 }
 
+// Under the lock throughout: the heap may hand the old block to another
+// thread as soon as it has moved.
 void* __cdecl checkedRealloc(void* block, std::size_t bytes) {
   if (block == nullptr) return checkedMalloc(bytes);
-  if (blocks().freed.count(block) != 0) {
-    ++blocks().doubleFrees;
+  Blocks& record = blocks();
+  const std::lock_guard<std::mutex> guard(record.lock);
+  if (record.freed.count(block) != 0) {
+    ++record.doubleFrees;
     return nullptr;
   }
   void* moved = realRealloc(block, bytes);
   // A failed realloc keeps the block, one of size 0 frees it.
   if (moved == nullptr && bytes != 0) return nullptr;
-  takeBack(block);
-  return handedOut(moved);
+  takeBack(record, block);
+  return handedOut(record, moved);
 }
 
 struct Route {
@@ -126,7 +147,10 @@ int rerouteLibrary(BYTE* base, const IMAGE_IMPORT_DESCRIPTOR& library) {
 int watchModuleHeap(HMODULE module) {
   // The module's start-up has run unwatched and may have been handed blocks
   // that an earlier module freed: those addresses are no longer free.
-  blocks().freed.clear();
+  {
+    const std::lock_guard<std::mutex> guard(blocks().lock);
+    blocks().freed.clear();
+  }
   auto* base = reinterpret_cast<BYTE*>(module);
   const auto* headers =
       at<IMAGE_NT_HEADERS>(base, reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
@@ -143,4 +167,8 @@ int watchModuleHeap(HMODULE module) {
   return routed;
 }
 
-HeapWatch moduleHeapWatch() { return {blocks().live.size(), blocks().doubleFrees}; }
+HeapWatch moduleHeapWatch() {
+  Blocks& record = blocks();
+  const std::lock_guard<std::mutex> guard(record.lock);
+  return {record.live.size(), record.doubleFrees};
+}

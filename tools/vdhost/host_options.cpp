@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "engine/worker_pool.h"
 #include "settings/frame_size_text.h"
 #include "tools/vdhost/host_error.h"
 
@@ -9,7 +10,7 @@ const char* const hostUsage =
     "usage: vdhost MODULE [--info] [--configure SETTINGS] [--script LINE] [--save]\n"
     "              [--locale NAME]\n"
     "              [--raw WIDTHxHEIGHT [--pitch BYTES] [--top-down] [--negative-pitch]\n"
-    "               [--copy] INPUT OUTPUT]\n"
+    "               [--copy] [--threads N] INPUT OUTPUT]\n"
     "Loads a filter module as the video editor does and drives its one filter.\n"
     "  --info             print the registered filter and the interface versions\n"
     "  --configure S      enter S in the filter's dialog and press OK, e.g.\n"
@@ -26,7 +27,9 @@ const char* const hostUsage =
     "  --top-down         hand the picture's top row over first\n"
     "  --negative-pitch   lay the rows out downwards through memory\n"
     "  --copy             filter with a copy of the instance, made while it runs,\n"
-    "                     as the editor's filter list does\n";
+    "                     as the editor's filter list does\n"
+    "  --threads N        let the filter share each frame among N threads (1 to 64),\n"
+    "                     as TAVIK_THREADS=N in the editor's environment does\n";
 
 namespace {
 
@@ -41,6 +44,15 @@ std::int64_t positiveNumber(const std::string& text) {
     value = value * 10 + (c - '0');
   }
   return value > 0 && value <= int32Max ? value : -1;
+}
+
+int parseThreads(const std::string& text) {
+  const std::int64_t threads = positiveNumber(text);
+  if (threads < 1 || threads > mostFrameThreads) {
+    throw UsageError("invalid --threads '" + text + "': expected a number from 1 to " +
+                     std::to_string(mostFrameThreads));
+  }
+  return static_cast<int>(threads);
 }
 
 void parseSize(const std::string& text, HostOptions& options) {
@@ -89,6 +101,8 @@ HostOptions parseHostOptions(const std::vector<std::string>& arguments) {
       options.save = true;
     } else if (argument == "--copy") {
       options.copy = true;
+    } else if (argument == "--threads") {
+      options.threads = parseThreads(value());
     } else if (argument == "--raw") {
       parseSize(value(), options);
     } else if (argument == "--pitch") {
@@ -111,8 +125,8 @@ HostOptions parseHostOptions(const std::vector<std::string>& arguments) {
     throw UsageError(options.width == 0 ? "expected MODULE (and --raw WxH INPUT OUTPUT to filter)"
                                         : "expected MODULE INPUT OUTPUT with --raw");
   }
-  if (options.width == 0 && (layoutGiven || options.copy)) {
-    throw UsageError("--pitch, --top-down, --negative-pitch and --copy need --raw WxH");
+  if (options.width == 0 && (layoutGiven || options.copy || options.threads != 0)) {
+    throw UsageError("--pitch, --top-down, --negative-pitch, --copy and --threads need --raw WxH");
   }
   if (options.width != 0) checkLayout(pitch != 0 ? pitch : editorRowBytes(options.width), options);
   options.modulePath = files[0];

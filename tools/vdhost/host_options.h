@@ -20,6 +20,7 @@ struct HostOptions {
   bool save = false;       // print the lines the editor saves for the filter
   std::string locale;      // the C library's locale to run in, as a host may set one
   bool copy = false;       // filter with a copy made while the original runs
+  int threads = 0;         // --threads, set as TAVIK_THREADS for the module; 0 when not given
   std::int32_t width = 0;  // --raw WIDTHxHEIGHT; 0 when not given
   std::int32_t height = 0;
   FrameLayout layout{};  // the editor's unless --pitch, --top-down or --negative-pitch

@@ -94,6 +94,10 @@ void host(const HostOptions& options) {
   if (!options.locale.empty() && std::setlocale(LC_ALL, options.locale.c_str()) == nullptr) {
     throw HostError("the C library has no locale '" + options.locale + "'");
   }
+  // As a user's TAVIK_THREADS reaches the editor; set at run time, as a host
+  // program may set it, which the module must see as well.
+  if (options.threads != 0)
+    SetEnvironmentVariableA("TAVIK_THREADS", std::to_string(options.threads).c_str());
   FilterModule module(options.modulePath);
   if (options.info) printInfo(module);
   FilterInstance instance(module);

@@ -1,0 +1,36 @@
+// The threads the started instances share each frame among. The host's record
+// has a fixed size and the host copies it, so neither the threads nor a run's
+// rings for them can live in it: they are kept here, by the record's address,
+// from its start to its end. One pool serves every running instance of the
+// module; it is made with the first start and let go with the last end, in
+// the host's calls, never at the module's unload, where joining threads would
+// wait on the loader lock for ever.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/frame_threads.h"
+#include "instance/denoiser_instance.h"
+
+// A 32-bit host keeps its address space for the frames of its own and of the
+// other filters: each thread but the caller reserves a stack (the host
+// program's size, 1 or 2 MB) and holds rings (0.46 MB for each running 4K
+// instance), up to 40 MB at this many. More threads would give bands of a
+// 1080p frame under 68 rows, nearly a tenth of which is the rows worked out
+// again past each end.
+constexpr int mostInstanceThreads = sizeof(void*) < 8 ? 16 : mostFrameThreads;
+
+// How many threads a pool made now has: TAVIK_THREADS, or, when it is unset or
+// refused (the module has no way to say why), one for each processor the
+// process may use; at most mostInstanceThreads.
+int instanceThreadCount();
+
+// The instance's run gets rings for frames of this geometry on the module's
+// pool. With one thread, or rings that cannot be had, it gets none and
+// works on the caller's thread alone.
+void startInstanceThreads(const DenoiserInstance& instance, std::int32_t width, std::int32_t height,
+                          std::int32_t pitch);
+// Lets the run's rings go, and the pool with the last run.
+void endInstanceThreads(const DenoiserInstance& instance);
+// The threads of the instance's run, or null: the caller's thread alone.
+const FrameThreads* instanceThreads(const DenoiserInstance& instance);
