@@ -290,6 +290,9 @@ TEST_F(PluginCalls, InstancesOnSeveralHostThreadsShareOnePool) {
     clip.frames = movingNoisyFrames(clip.width, clip.height, count, 0);
     clip.expected = throughRawCli(clip.frames, {}, clip.width, clip.height);
   }
+  // A runtime's own helper thread (ThreadSanitizer's) comes with the first
+  // thread the process starts: it belongs in the count before.
+  std::thread([] {}).join();
   setenv("TAVIK_THREADS", "3", 1);
   const int before = threadsRunning();
   for (Clip& clip : clips) clip.instance = construct_(clip.width, clip.height);
