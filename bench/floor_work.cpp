@@ -76,3 +76,16 @@ void floorCopies(const std::vector<Pixel32>& frame, std::vector<Pixel32>& destin
   std::memcpy(destination.data(), frame.data(), bytes);
   std::memcpy(history.data(), destination.data(), bytes);
 }
+
+void floorCopies(WorkerPool& pool, const std::vector<Pixel32>& frame,
+                 std::vector<Pixel32>& destination, std::vector<Pixel32>& history) {
+  const std::size_t pixels = frame.size(), bands = static_cast<std::size_t>(pool.threads());
+  auto band = [&](int index, int) {
+    const auto k = static_cast<std::size_t>(index);
+    const std::size_t first = pixels * k / bands, end = pixels * (k + 1) / bands;
+    const std::size_t bytes = sizeof(Pixel32) * (end - first);
+    std::memcpy(destination.data() + first, frame.data() + first, bytes);
+    std::memcpy(history.data() + first, destination.data() + first, bytes);
+  };
+  pool.forEach(pool.threads(), band);
+}

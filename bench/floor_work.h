@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/bench_clip.h"
+#include "engine/worker_pool.h"
 
 // The exponent arguments of each frame of the clip, as the filter meets them
 // once its history has settled.
@@ -22,3 +23,7 @@ void floorExponentials(const std::vector<double>& arguments, std::vector<double>
 // The two frame copies: frame to destination, destination to history.
 void floorCopies(const std::vector<Pixel32>& frame, std::vector<Pixel32>& destination,
                  std::vector<Pixel32>& history);
+// The same shared among the pool's threads, a band of the frame each: the
+// floor of a frame worked on those threads.
+void floorCopies(WorkerPool& pool, const std::vector<Pixel32>& frame,
+                 std::vector<Pixel32>& destination, std::vector<Pixel32>& history);
