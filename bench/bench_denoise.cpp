@@ -26,10 +26,14 @@ class TopRowFirst {
   RunBuffers run_;
 };
 
-// Pictures as the front ends hand them over, bottom row first.
+// Pictures as the front ends hand them over, bottom row first; on one
+// thread, as denoiseRun, which it is set beside (threadedFrames has threads).
 class AsFrontEnds {
  public:
-  AsFrontEnds(std::int32_t width, std::int32_t height) { filter_.start(width, height, 4 * width); }
+  AsFrontEnds(std::int32_t width, std::int32_t height) {
+    filter_.useThreads(1);
+    filter_.start(width, height, 4 * width);
+  }
   bool started() const { return filter_.running(); }
   void run(const FilterSettings& settings, const Pixel32* source, Pixel32* destination) {
     filter_.settings() = settings;
