@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -90,8 +91,8 @@ BENCHMARK(threadedFrames)
 // What waking the pool costs: a batch of one empty task a thread.
 void poolBatch(benchmark::State& state) {
   WorkerPool pool(static_cast<int>(state.range(0)));
-  int sink = 0;
-  auto task = [&](int index, int) { benchmark::DoNotOptimize(sink += index); };
+  std::atomic<int> sink{0};
+  auto task = [&](int index, int) { sink.fetch_add(index, std::memory_order_relaxed); };
   for (auto _ : state) pool.forEach(pool.threads(), task);
 }
 
