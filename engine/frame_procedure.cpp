@@ -13,6 +13,11 @@ namespace {
 // A band of a frame is worth a thread of its own from this many rows: below,
 // the rows it reads of its neighbours' would cost more than it saves.
 constexpr std::int32_t minimumBandRows = 8;
+// Where the frame allows bands of this many rows, two a thread, taken as
+// threads come free: a thread the system runs late (a shared machine, a
+// decoder and an encoder beside the filter) then holds up the frame less.
+constexpr std::int32_t balancedBandRows = 32;
+constexpr std::int32_t bandsPerThread = 2;
 
 std::size_t rowSpan(const FrameView& frame) {
   return static_cast<std::size_t>(std::abs(static_cast<std::ptrdiff_t>(frame.pitch)));
@@ -121,7 +126,9 @@ void processBand(const FrameWork& work, const WorkingBuffers& rings, RowRange ba
 
 std::int32_t bandCount(const FrameThreads* threads, std::int32_t height) {
   if (threads == nullptr) return 1;
-  return std::max(1, std::min(threads->pool().threads(), height / minimumBandRows));
+  const std::int32_t pool = threads->pool().threads();
+  const std::int32_t balanced = std::min(pool * bandsPerThread, height / balancedBandRows);
+  return std::max({1, balanced, std::min(pool, height / minimumBandRows)});
 }
 
 // Band k of n: bands meet at odd rows, where no decision of a pass straddles them.
