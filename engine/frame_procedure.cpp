@@ -34,6 +34,7 @@ struct FrameWork {
   Pixel32 keptBits;
   bool temporalOn, spatialOn;
   FrameView source, destination, history;
+  FrameView nextHistory;  // where the new history goes: `history` itself, or another buffer
 
   // The input rows a band reads past each of its ends: a pass reads one, and
   // the temporal pass's output two more rows each side when the spatial pass
@@ -43,8 +44,11 @@ struct FrameWork {
     return temporalOn && spatialOn ? 3 : 1;
   }
   // The history rows at each end of a band that a neighbouring band reads:
-  // they take the new output only once every band is done.
-  std::int32_t sharedHistoryRows() const { return temporalOn ? reach() : 0; }
+  // when the new history overwrites the old, they take the new output only
+  // once every band is done.
+  std::int32_t sharedHistoryRows() const {
+    return temporalOn && nextHistory.firstRow == history.firstRow ? reach() : 0;
+  }
 
   RowRange clipped(std::int32_t first, std::int32_t end) const {
     return {std::max(0, first), std::min(source.height, end)};
@@ -57,7 +61,7 @@ struct FrameWork {
   }
   void storeHistory(std::int32_t first, std::int32_t end) const {
     for (std::int32_t y = first; y < end; ++y)
-      std::memcpy(history.row(y), destination.row(y), rowSpan(source));
+      std::memcpy(nextHistory.row(y), destination.row(y), rowSpan(source));
   }
 };
 
@@ -140,6 +144,7 @@ void processBands(const FrameWork& work, WorkingBuffers& buffers, const FrameThr
     processBand(work, thread == 0 ? buffers : threads.rings(thread), bandOf(k, bands, height));
   };
   threads.pool().forEach(bands, band);
+  if (work.sharedHistoryRows() == 0) return;
   // Every band has read the old history rows its neighbours own.
   auto sharedRows = [&](int k, int) {
     const RowRange whole = bandOf(k, bands, height);
@@ -159,17 +164,19 @@ void processFrame(const FilterSettings& settings, WorkingBuffers& buffers, const
 
 void processFrame(const FilterSettings& settings, WorkingBuffers& buffers, const FrameView& source,
                   Pixel32* destinationFirstRow, const EngineKernels& kernels, bool keepUpperBits,
-                  const FrameThreads* threads) {
+                  const FrameThreads* threads, Pixel32* nextHistory) {
   // The temporal pass keeps its source pixels' bits, and the spatial pass its
   // input's, which are the source's wherever the temporal pass left them.
-  const FrameWork work{settings,
-                       kernels,
-                       keepUpperBits ? upperBits : 0,
-                       settings.temporalEnabled != 0,
-                       settings.spatialEnabled != 0,
-                       source,
-                       source.over(destinationFirstRow),
-                       ownedFrame(buffers.historyFrame, source)};
+  const FrameWork work{
+      settings,
+      kernels,
+      keepUpperBits ? upperBits : 0,
+      settings.temporalEnabled != 0,
+      settings.spatialEnabled != 0,
+      source,
+      source.over(destinationFirstRow),
+      ownedFrame(buffers.historyFrame, source),
+      ownedFrame(nextHistory != nullptr ? nextHistory : buffers.historyFrame, source)};
   const std::int32_t bands = bandCount(threads, source.height);
   if (bands == 1) {
     processBand(work, buffers, {0, source.height});

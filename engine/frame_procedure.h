@@ -15,6 +15,9 @@ void processFrame(const FilterSettings& settings, WorkingBuffers& buffers, const
 // hosts) of every pixel the passes work out taken from its source pixel
 // instead of 0, and optionally in bands of rows on the threads of `threads`
 // (set up for this geometry), with the same bytes for any number of them.
+// The new history replaces the old in buffers.historyFrame, or goes to
+// `nextHistory` (a buffer of the history's size) and leaves the old as it was.
 void processFrame(const FilterSettings& settings, WorkingBuffers& buffers, const FrameView& source,
                   Pixel32* destinationFirstRow, const EngineKernels& kernels,
-                  bool keepUpperBits = false, const FrameThreads* threads = nullptr);
+                  bool keepUpperBits = false, const FrameThreads* threads = nullptr,
+                  Pixel32* nextHistory = nullptr);
