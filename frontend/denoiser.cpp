@@ -1,12 +1,26 @@
 #include "frontend/denoiser.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
+#include <utility>
 
 #include "engine/frame_procedure.h"
 
 Denoiser::Run::Run(std::int32_t width, std::int32_t height, std::int32_t pitch,
-                   std::shared_ptr<WorkerPool> sharedPool)
+                   std::shared_ptr<WorkerPool> sharedPool, bool keepEarlier)
     : buffers(width, height, pitch), pool(std::move(sharedPool)) {
+  if (!buffers.allocated()) return;
+  historyBytes = workingSizes(width, height, pitch).historyBytes;
+  if (keepEarlier) {
+    try {
+      spareHistory.assign((historyBytes + sizeof(Pixel32) - 1) / sizeof(Pixel32), 0);
+    } catch (const std::bad_alloc&) {
+      return;  // not allocated
+    }
+    earlierHistory = spareHistory.data();
+  }
+  history = buffers.buffers().historyFrame;
   if (pool == nullptr || pool->threads() == 1) return;
   threads.emplace(*pool, width, height, pitch);
   // Without the rings of the other threads the run still goes, on one.
@@ -30,8 +44,8 @@ bool Denoiser::start(std::int32_t width, std::int32_t height, std::int32_t pitch
   width_ = width;
   height_ = height;
   pitch_ = pitch;
-  run_.emplace(width, height, -pitch, pool_);
-  if (!run_->buffers.allocated()) run_.reset();
+  run_.emplace(width, height, -pitch, pool_, keepEarlier_);
+  if (!run_->allocated()) run_.reset();
   return running();
 }
 
@@ -39,10 +53,27 @@ int Denoiser::threads() const { return run_ && run_->threads ? run_->pool->threa
 
 void Denoiser::run(const Pixel32* sourceTopRow, Pixel32* destinationTopRow) {
   if (!run_) return;
+  denoise(sourceTopRow, destinationTopRow, run_->history, run_->earlierHistory);
+  if (run_->earlierHistory != nullptr) std::swap(run_->history, run_->earlierHistory);
+}
+
+void Denoiser::runAgain(const Pixel32* sourceTopRow, Pixel32* destinationTopRow) {
+  if (!run_ || run_->earlierHistory == nullptr) return run(sourceTopRow, destinationTopRow);
+  denoise(sourceTopRow, destinationTopRow, run_->earlierHistory, run_->history);
+}
+
+void Denoiser::restart() {
+  if (run_) std::memset(run_->history, 0, run_->historyBytes);
+}
+
+void Denoiser::denoise(const Pixel32* sourceTopRow, Pixel32* destinationTopRow, Pixel32* history,
+                       Pixel32* nextHistory) {
   const FrameView source = engineView(sourceTopRow);
   Pixel32* destination = engineView(destinationTopRow).firstRow;
-  processFrame(settings_, run_->buffers.buffers(), source, destination, activeKernels(), keepAlpha_,
-               run_->threads ? &*run_->threads : nullptr);
+  WorkingBuffers buffers = run_->buffers.buffers();
+  buffers.historyFrame = history;
+  processFrame(settings_, buffers, source, destination, activeKernels(), keepAlpha_,
+               run_->threads ? &*run_->threads : nullptr, nextHistory);
 }
 
 void Denoiser::end() { run_.reset(); }
