@@ -124,8 +124,7 @@ void processBand(const FrameWork& work, const WorkingBuffers& rings, RowRange ba
 }
 
 std::int32_t bandCount(const FrameThreads* threads, std::int32_t height) {
-  if (threads == nullptr) return 1;
-  return std::max(1, std::min(threads->pool().threads(), height / minimumBandRows));
+  return threads == nullptr ? 1 : frameBands(threads->pool().threads(), height);
 }
 
 // Band k of n: bands meet at odd rows, where no decision of a pass straddles them.
@@ -155,7 +154,27 @@ void processBands(const FrameWork& work, WorkingBuffers& buffers, const FrameThr
   threads.pool().forEach(bands, sharedRows);
 }
 
+FrameWork frameWork(const FilterSettings& settings, const WorkingBuffers& buffers,
+                    const FrameView& source, Pixel32* destinationFirstRow,
+                    const EngineKernels& kernels, bool keepUpperBits, Pixel32* nextHistory) {
+  // The temporal pass keeps its source pixels' bits, and the spatial pass its
+  // input's, which are the source's wherever the temporal pass left them.
+  return {settings,
+          kernels,
+          keepUpperBits ? upperBits : 0,
+          settings.temporalEnabled != 0,
+          settings.spatialEnabled != 0,
+          source,
+          source.over(destinationFirstRow),
+          ownedFrame(buffers.historyFrame, source),
+          ownedFrame(nextHistory != nullptr ? nextHistory : buffers.historyFrame, source)};
+}
+
 }  // namespace
+
+int frameBands(int threads, std::int32_t height) {
+  return std::max(1, std::min(threads, height / minimumBandRows));
+}
 
 void processFrame(const FilterSettings& settings, WorkingBuffers& buffers, const FrameView& source,
                   Pixel32* destinationFirstRow) {
@@ -165,22 +184,21 @@ void processFrame(const FilterSettings& settings, WorkingBuffers& buffers, const
 void processFrame(const FilterSettings& settings, WorkingBuffers& buffers, const FrameView& source,
                   Pixel32* destinationFirstRow, const EngineKernels& kernels, bool keepUpperBits,
                   const FrameThreads* threads, Pixel32* nextHistory) {
-  // The temporal pass keeps its source pixels' bits, and the spatial pass its
-  // input's, which are the source's wherever the temporal pass left them.
-  const FrameWork work{
-      settings,
-      kernels,
-      keepUpperBits ? upperBits : 0,
-      settings.temporalEnabled != 0,
-      settings.spatialEnabled != 0,
-      source,
-      source.over(destinationFirstRow),
-      ownedFrame(buffers.historyFrame, source),
-      ownedFrame(nextHistory != nullptr ? nextHistory : buffers.historyFrame, source)};
+  const FrameWork work = frameWork(settings, buffers, source, destinationFirstRow, kernels,
+                                   keepUpperBits, nextHistory);
   const std::int32_t bands = bandCount(threads, source.height);
   if (bands == 1) {
     processBand(work, buffers, {0, source.height});
   } else {
     processBands(work, buffers, *threads, bands);
   }
+}
+
+void processFrameBand(const FilterSettings& settings, const WorkingBuffers& buffers,
+                      const WorkingBuffers& rings, const FrameView& source,
+                      Pixel32* destinationFirstRow, const EngineKernels& kernels,
+                      bool keepUpperBits, Pixel32* nextHistory, int band, int bands) {
+  const FrameWork work = frameWork(settings, buffers, source, destinationFirstRow, kernels,
+                                   keepUpperBits, nextHistory);
+  processBand(work, rings, bandOf(band, bands, source.height));
 }

@@ -1,11 +1,13 @@
 // A frame shared among threads gives the bytes of the one-thread frame, the
 // history included, whatever the number of threads, the size, the row order
-// and the passes, and whether the new history overwrites the old or goes to
-// another buffer; and the pool runs every task once.
+// and the passes, whether the new history overwrites the old or goes to
+// another buffer, and whether a pool or the caller's own threads work the
+// bands; and the pool runs every task once.
 #include "engine/frame_threads.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <random>
@@ -26,17 +28,31 @@ struct Size {
 
 // One run of frames through the engine, with or without threads; with
 // `twoHistories`, each frame reads the history from one buffer and writes
-// the new one to the other, as the frei0r plug-in does.
+// the new one to the other, as the frei0r plug-in does; with `ownThreads`,
+// the frame's bands are worked by that many threads of the run's own, as a
+// host's slices work them in the plug-in.
 class EngineRun {
  public:
-  EngineRun(Size size, bool bottomUp, WorkerPool* pool, bool twoHistories = false)
+  EngineRun(Size size, bool bottomUp, WorkerPool* pool, bool twoHistories = false,
+            int ownThreads = 0)
       : source_(size.width, size.height, 8, bottomUp),
         destination_(size.width, size.height, 8, bottomUp),
-        buffers_(size.width, size.height, source_.view().pitch) {
+        buffers_(size.width, size.height, source_.view().pitch),
+        rings_(static_cast<std::size_t>(std::max(0, ownThreads - 1))) {
     if (pool) threads_.emplace(*pool, size.width, size.height, source_.view().pitch);
-    if (twoHistories) spare_.assign(destination_.memory().size(), 0);
+    if (twoHistories || ownThreads > 0) spare_.assign(destination_.memory().size(), 0);
+    for (WorkingBuffers& rings : rings_) {
+      clearWorkingBuffers(rings);
+      ringsAllocated_ = ringsAllocated_ &&
+                        allocateRingBuffers(rings, size.width, size.height, source_.view().pitch);
+    }
   }
-  bool ready() const { return buffers_.allocated() && (!threads_ || threads_->allocated()); }
+  ~EngineRun() {
+    for (WorkingBuffers& rings : rings_) releaseWorkingBuffers(rings);
+  }
+  bool ready() const {
+    return buffers_.allocated() && (!threads_ || threads_->allocated()) && ringsAllocated_;
+  }
 
   std::vector<Pixel32> frame(const std::vector<Pixel32>& input, const FilterSettings& settings) {
     source_.setPixels(input);
@@ -48,8 +64,12 @@ class EngineRun {
       spareIsCurrent_ = !spareIsCurrent_;
     }
     const std::vector<unsigned char> before = bytesOf(buffers.historyFrame);
-    processFrame(settings, buffers, source_.view(), destination_.view().firstRow, activeKernels(),
-                 false, threads_ ? &*threads_ : nullptr, next);
+    if (rings_.empty()) {
+      processFrame(settings, buffers, source_.view(), destination_.view().firstRow, activeKernels(),
+                   false, threads_ ? &*threads_ : nullptr, next);
+    } else {
+      workBands(settings, buffers, next);
+    }
     if (next != nullptr) {
       EXPECT_EQ(bytesOf(buffers.historyFrame), before) << "old history";
     }
@@ -62,6 +82,21 @@ class EngineRun {
   }
 
  private:
+  // Each of the run's threads takes every so-many-th band.
+  void workBands(const FilterSettings& settings, const WorkingBuffers& buffers, Pixel32* next) {
+    const int threads = static_cast<int>(rings_.size()) + 1;
+    const int bands = frameBands(threads, source_.height());
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+      workers.emplace_back([&, t] {
+        for (int band = t; band < bands; band += threads) {
+          processFrameBand(settings, buffers, t == 0 ? buffers : rings_[t - 1], source_.view(),
+                           destination_.view().firstRow, activeKernels(), false, next, band, bands);
+        }
+      });
+    }
+    for (std::thread& worker : workers) worker.join();
+  }
   std::vector<unsigned char> bytesOf(const Pixel32* history) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(history);
     return {bytes, bytes + destination_.memory().size() * 4 - 4};
@@ -72,6 +107,8 @@ class EngineRun {
   std::optional<FrameThreads> threads_;
   std::vector<Pixel32> spare_;
   bool spareIsCurrent_ = false;
+  std::vector<WorkingBuffers> rings_;
+  bool ringsAllocated_ = true;
 };
 
 // Noise on a still picture that changes a little each frame: blends and
@@ -104,8 +141,8 @@ TEST(FrameThreadsTest, EveryThreadCountGivesTheOneThreadBytes) {
                        (s.temporal ? " temporal" : "") + (s.spatial ? " spatial" : ""));
           const FilterSettings settings{4.0, 400, s.temporal, s.spatial};
           EngineRun alone(size, bottomUp, nullptr), shared(size, bottomUp, &pool),
-              moved(size, bottomUp, &pool, true);
-          ASSERT_TRUE(alone.ready() && shared.ready() && moved.ready());
+              moved(size, bottomUp, &pool, true), own(size, bottomUp, nullptr, true, threads);
+          ASSERT_TRUE(alone.ready() && shared.ready() && moved.ready() && own.ready());
           for (int frame = 0; frame < 3; ++frame) {
             const std::vector<Pixel32> input = noisyFrame(random, base);
             const std::vector<Pixel32> expected = alone.frame(input, settings);
@@ -113,6 +150,8 @@ TEST(FrameThreadsTest, EveryThreadCountGivesTheOneThreadBytes) {
             ASSERT_EQ(shared.history(), alone.history()) << "frame " << frame;
             ASSERT_EQ(moved.frame(input, settings), expected) << "frame " << frame;
             ASSERT_EQ(moved.history(), alone.history()) << "frame " << frame;
+            ASSERT_EQ(own.frame(input, settings), expected) << "frame " << frame;
+            ASSERT_EQ(own.history(), alone.history()) << "frame " << frame;
           }
         }
       }
