@@ -9,7 +9,11 @@
 
 Denoiser::Run::Run(std::int32_t width, std::int32_t height, std::int32_t pitch,
                    std::shared_ptr<WorkerPool> sharedPool, bool keepEarlier)
-    : buffers(width, height, pitch), pool(std::move(sharedPool)) {
+    : buffers(width, height, pitch),
+      pool(std::move(sharedPool)),
+      width(width),
+      height(height),
+      pitch(pitch) {
   if (!buffers.allocated()) return;
   historyBytes = workingSizes(width, height, pitch).historyBytes;
   if (keepEarlier) {
@@ -25,6 +29,25 @@ Denoiser::Run::Run(std::int32_t width, std::int32_t height, std::int32_t pitch,
   threads.emplace(*pool, width, height, pitch);
   // Without the rings of the other threads the run still goes, on one.
   if (!threads->allocated()) threads.reset();
+}
+
+Denoiser::Run::~Run() {
+  for (WorkingBuffers& rings : slots) releaseWorkingBuffers(rings);
+}
+
+bool Denoiser::Run::haveSlots(int threads) {
+  while (static_cast<int>(slots.size()) + 1 < threads) {
+    WorkingBuffers rings;
+    clearWorkingBuffers(rings);
+    if (!allocateRingBuffers(rings, width, height, pitch)) return false;
+    try {
+      slots.push_back(rings);
+    } catch (const std::bad_alloc&) {
+      releaseWorkingBuffers(rings);
+      return false;
+    }
+  }
+  return true;
 }
 
 void Denoiser::useThreads(int count) {
@@ -64,6 +87,30 @@ void Denoiser::runAgain(const Pixel32* sourceTopRow, Pixel32* destinationTopRow)
 
 void Denoiser::restart() {
   if (run_) std::memset(run_->history, 0, run_->historyBytes);
+}
+
+int Denoiser::prepareBands(const Pixel32* sourceTopRow, Pixel32* destinationTopRow, bool again,
+                           int threads) {
+  if (!run_ || run_->earlierHistory == nullptr || !run_->haveSlots(threads)) return 0;
+  WorkingBuffers buffers = run_->buffers.buffers();
+  buffers.historyFrame = again ? run_->earlierHistory : run_->history;
+  bands_ = {engineView(sourceTopRow),
+            engineView(destinationTopRow).firstRow,
+            buffers,
+            again ? run_->history : run_->earlierHistory,
+            frameBands(threads, height_),
+            again};
+  return bands_.count;
+}
+
+void Denoiser::runBand(int band, int slot) const {
+  processFrameBand(settings_, bands_.buffers, slot == 0 ? bands_.buffers : run_->slots[slot - 1],
+                   bands_.source, bands_.destination, activeKernels(), keepAlpha_,
+                   bands_.nextHistory, band, bands_.count);
+}
+
+void Denoiser::finishBands() {
+  if (!bands_.again) std::swap(run_->history, run_->earlierHistory);
 }
 
 void Denoiser::denoise(const Pixel32* sourceTopRow, Pixel32* destinationTopRow, Pixel32* history,

@@ -48,6 +48,17 @@ class Denoiser {
   void runAgain(const Pixel32* sourceTopRow, Pixel32* destinationTopRow);
   // The next picture is denoised from a black history, as the first of a run.
   void restart();
+  // A picture whose bands threads of the caller's own work at once (a host's
+  // slices) instead of the pool: prepareBands once, as run (or runAgain when
+  // `again`), then runBand for each band below the number it returns, from
+  // up to `threads` threads at once, each with a `slot` of its own below
+  // `threads`, then finishBands once all are done. The bytes are run's. 0
+  // (nothing prepared) without keepEarlierHistory, or when the rows the
+  // threads work in cannot be had.
+  int prepareBands(const Pixel32* sourceTopRow, Pixel32* destinationTopRow, bool again,
+                   int threads);
+  void runBand(int band, int slot) const;
+  void finishBands();
   void end();
   bool running() const { return run_.has_value(); }
   // The threads the run shares each picture among; 1 when not running.
@@ -58,7 +69,12 @@ class Denoiser {
   struct Run {
     Run(std::int32_t width, std::int32_t height, std::int32_t pitch,
         std::shared_ptr<WorkerPool> sharedPool, bool keepEarlier);
+    ~Run();
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
     bool allocated() const { return buffers.allocated() && history != nullptr; }
+    // Rings for slots 1 and up of a picture worked in bands; false when they cannot be had.
+    bool haveSlots(int threads);
     RunBuffers buffers;
     std::shared_ptr<WorkerPool> pool;
     std::optional<FrameThreads> threads;
@@ -66,6 +82,17 @@ class Denoiser {
     std::size_t historyBytes = 0;
     Pixel32* history = nullptr;         // what the next picture reads
     Pixel32* earlierHistory = nullptr;  // what the last picture read; null unless kept
+    std::int32_t width, height, pitch;
+    std::vector<WorkingBuffers> slots;
+  };
+  // A picture prepared for runBand.
+  struct Bands {
+    FrameView source;
+    Pixel32* destination;
+    WorkingBuffers buffers;  // the history to read in historyFrame
+    Pixel32* nextHistory;
+    int count;
+    bool again;
   };
   FrameView engineView(const Pixel32* topRow) const;
   // One picture from `history`, the new history going to `nextHistory` (null: in place).
@@ -78,6 +105,7 @@ class Denoiser {
   bool poolChosen_ = false;
   bool keepEarlier_ = false;
   std::optional<Run> run_;
+  Bands bands_{};
   std::int32_t width_ = 0;
   std::int32_t height_ = 0;
   std::int32_t pitch_ = 0;

@@ -140,4 +140,40 @@ TEST(DenoiserTest, PictureRunAgainEqualsItsFirstRunAndRestartEqualsAStart) {
   }
 }
 
+// A host's own threads that work a picture's bands at once give the pictures
+// of run and runAgain.
+TEST(DenoiserTest, BandsOnTheCallersThreadsGiveRunsPictures) {
+  const std::int32_t width = 29, height = 83;
+  constexpr int threads = 4;
+  std::mt19937 random(9);
+  std::vector<Pixel32> source(width * height), expected(source.size()), output(source.size());
+  Denoiser whole, banded;
+  for (Denoiser* filter : {&whole, &banded}) {
+    filter->useThreads(1);
+    filter->keepEarlierHistory(true);
+    ASSERT_TRUE(filter->start(width, height, 4 * width));
+  }
+  for (const bool again : {false, false, true, true, false}) {
+    if (!again) {
+      for (Pixel32& p : source) p = static_cast<Pixel32>(random()) & 0x1F3F3F3Fu;
+    }
+    if (again) {
+      whole.runAgain(source.data(), expected.data());
+    } else {
+      whole.run(source.data(), expected.data());
+    }
+    const int bands = banded.prepareBands(source.data(), output.data(), again, threads);
+    ASSERT_GT(bands, 1);
+    std::vector<std::thread> slices;
+    for (int slot = 0; slot < threads; ++slot) {
+      slices.emplace_back([&, slot] {
+        for (int band = slot; band < bands; band += threads) banded.runBand(band, slot);
+      });
+    }
+    for (std::thread& slice : slices) slice.join();
+    banded.finishBands();
+    EXPECT_TRUE(output == expected) << (again ? "again" : "next");
+  }
+}
+
 }  // namespace
