@@ -37,8 +37,8 @@ void DenoiserPlugin::startFor(std::int64_t height) {
   height_ = static_cast<std::int32_t>(height);
 }
 
-void DenoiserPlugin::update(double seconds, const std::uint32_t* in, std::uint32_t* out,
-                            int bands) {
+int DenoiserPlugin::begin(double seconds, const std::uint32_t* in, std::uint32_t* out, int bands,
+                          int callers) {
   const std::int64_t height = std::int64_t{bandHeight_} * bands;
   if (height != height_) startFor(height);
   if (in == out) {
@@ -46,16 +46,17 @@ void DenoiserPlugin::update(double seconds, const std::uint32_t* in, std::uint32
     in = inputCopy_.data();
   }
   parameters_.applyTo(filter_.settings());
-  switch (times_.step(seconds)) {
-    case FrameStep::again:
-      filter_.runAgain(in, out);
-      break;
-    case FrameStep::afresh:
-      filter_.restart();
-      filter_.run(in, out);
-      break;
-    case FrameStep::next:
-      filter_.run(in, out);
-      break;
+  const FrameStep step = times_.step(seconds);
+  if (step == FrameStep::afresh) filter_.restart();
+  const bool again = step == FrameStep::again;
+  if (callers > 1 && callers >= filter_.threads()) {
+    const int prepared = filter_.prepareBands(in, out, again, callers);
+    if (prepared > 0) return prepared;
   }
+  if (again) {
+    filter_.runAgain(in, out);
+  } else {
+    filter_.run(in, out);
+  }
+  return 0;
 }

@@ -21,9 +21,18 @@ class DenoiserPlugin {
   // `out` (BGRA, rows packed), as the frame at `seconds`: the frame after the
   // last, the last again, or one after a jump (see FrameTimes). Alpha is not
   // colour: each output pixel keeps its input pixel's alpha, so transparency
-  // survives. Throws std::runtime_error when the filter cannot start for a
-  // picture of that height.
-  void update(double seconds, const std::uint32_t* in, std::uint32_t* out, int bands = 1);
+  // survives. Host threads calling at once for the picture, `callers` of
+  // them, that are at least as many as the threads the plug-in shares a
+  // picture among do the work themselves, rather than sleep while the pool
+  // does it and then take long to wake: the picture is then readied for them
+  // and the number of bands they work returned (band(), then end() once);
+  // else 0, the picture denoised. Throws
+  // std::runtime_error when the filter cannot start for a picture of that
+  // height.
+  int begin(double seconds, const std::uint32_t* in, std::uint32_t* out, int bands = 1,
+            int callers = 1);
+  void band(int band, int slot) const { filter_.runBand(band, slot); }
+  void end() { filter_.finishBands(); }
 
  private:
   void startFor(std::int64_t height);

@@ -68,18 +68,32 @@ double seconds(PluginInstance& entered, double time, const void* caller) {
   return time * unit;
 }
 
+// A whole picture on the threads of its calls.
+class PictureWork final : public SliceGathering::Work {
+ public:
+  explicit PictureWork(f0r_instance_t instance) : instance_(instance) {}
+
+  int begin(const GatheredPicture& picture, int calls) override {
+    int bands = -1;
+    exclusively(instance_, [&](DenoiserPlugin& plugin) {
+      bands = plugin.begin(picture.time, picture.in, picture.out, picture.bands, calls);
+    });
+    return bands;
+  }
+  void band(int band, int slot) override { held(instance_)->plugin.band(band, slot); }
+  void end() override {
+    exclusively(instance_, [](DenoiserPlugin& plugin) { plugin.end(); });
+  }
+
+ private:
+  f0r_instance_t instance_;
+};
+
 // Returns when this call's band of the picture is final.
 void update(f0r_instance_t instance, const UpdateCall& call) {
   PluginInstance& entered = *held(instance);
-  auto denoise = [&](const GatheredPicture& picture) {
-    bool denoised = false;
-    exclusively(instance, [&](DenoiserPlugin& plugin) {
-      plugin.update(picture.time, picture.in, picture.out, picture.bands);
-      denoised = true;
-    });
-    return denoised;
-  };
-  if (!entered.calls.update(call, denoise) && !entered.mismatchSaid.exchange(true)) {
+  PictureWork work(instance);
+  if (!entered.calls.update(call, work) && !entered.mismatchSaid.exchange(true)) {
     report(
         "f0r_update calls at once that make up no picture (not the consecutive bands of one "
         "frame, or fewer than before) are passed through undenoised");

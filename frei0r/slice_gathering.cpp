@@ -51,7 +51,38 @@ SliceGathering::SliceGathering(unsigned width, unsigned bandHeight)
       bandHeight_(bandHeight),
       bands_(bandsLearnt(width, bandHeight)) {}
 
-bool SliceGathering::update(const UpdateCall& call, const Denoise& denoise) {
+namespace {
+
+// About 200 microseconds of spinning at most, on the processors here: a
+// call done with its bands waits that long at most for the others' to end.
+constexpr int spinLimit = 8000;
+
+void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+std::uint64_t numberOf(std::uint64_t word) { return word >> 32; }
+int countOf(std::uint64_t word) { return static_cast<int>((word >> 16) & 0xFFFF); }
+int nextOf(std::uint64_t word) { return static_cast<int>(word & 0xFFFF); }
+
+// The next of a tagged word's numbers for `number`'s work, and how many it
+// has; -1 when they are all taken or the word is another's.
+int take(std::atomic<std::uint64_t>& word, std::uint64_t number, int& count) {
+  std::uint64_t seen = word.load(std::memory_order_acquire);
+  while (numberOf(seen) == number && nextOf(seen) < countOf(seen)) {
+    if (word.compare_exchange_weak(seen, seen + 1, std::memory_order_acq_rel)) {
+      count = countOf(seen);
+      return nextOf(seen);
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool SliceGathering::update(const UpdateCall& call, Work& work) {
   Lock lock(lock_);
   const std::uint64_t mine = open_.number;
   open_.calls[static_cast<std::size_t>(open_.count++)] = call;
@@ -59,37 +90,86 @@ bool SliceGathering::update(const UpdateCall& call, const Denoise& denoise) {
   // No slice runs on the thread that constructed the instance.
   const bool whole = open_.count == 1 && std::this_thread::get_id() == constructor_;
   if (whole || open_.count == mostBands || open_.count == bands_) {
-    return finish(lock, denoise, whole);
+    return finish(lock, work, whole);
   }
   while (lastFinished_ < mine) {
+    if (numberOf(bandsToTake_.load(std::memory_order_acquire)) == mine) {
+      lock.unlock();
+      int slots = 0;
+      const int slot = take(slots_, mine, slots);
+      if (slot >= 0) workBands(mine, slot, work);
+      awaitFinished(mine);
+      return true;
+    }
     if (open_.number != mine) {
-      finished_.wait(lock);
+      changed_.wait(lock);
       continue;
     }
     // The picture's other calls have not all come: the first picture's
     // number is learnt from those that come in the window, and a known
     // number that does not come in time is no longer the number.
     const auto deadline = open_.lastCall + (bands_ > 0 ? stallWindow : discoveryWindow);
-    if (std::chrono::steady_clock::now() >= deadline) return finish(lock, denoise, false);
-    finished_.wait_until(lock, deadline);
+    if (std::chrono::steady_clock::now() >= deadline) return finish(lock, work, false);
+    changed_.wait_until(lock, deadline);
   }
   return true;
 }
 
-bool SliceGathering::finish(Lock& lock, const Denoise& denoise, bool whole) {
+bool SliceGathering::finish(Lock& lock, Work& work, bool whole) {
   Gathering gathering = open_;
   open_.number = gathering.number + 1;
   open_.count = 0;
   // Pictures are denoised in turn: each goes on from the history of the one before.
-  while (lastFinished_ != gathering.number - 1) finished_.wait(lock);
+  while (lastFinished_ != gathering.number - 1) changed_.wait(lock);
   std::optional<GatheredPicture> picture = pictureOf(gathering);
   if (!whole) learnFrom(picture);
   lock.unlock();
-  if (!picture || !denoise(*picture)) copyBands(gathering);
-  lock.lock();
-  lastFinished_ = gathering.number;
-  finished_.notify_all();
-  return picture.has_value();
+  const int bands = picture ? work.begin(*picture, gathering.count) : -1;
+  if (bands < 0) copyBands(gathering);
+  if (bands <= 0) {
+    markFinished(gathering.number);
+    return picture.has_value();
+  }
+  bandsDone_.store(0, std::memory_order_relaxed);
+  const std::uint64_t tag = gathering.number << 32;
+  slots_.store(tag | static_cast<std::uint64_t>(gathering.count) << 16 | 1,
+               std::memory_order_relaxed);
+  bandsToTake_.store(tag | static_cast<std::uint64_t>(bands) << 16, std::memory_order_release);
+  { const Lock sleepers(lock_); }
+  changed_.notify_all();
+  workBands(gathering.number, 0, work);
+  awaitFinished(gathering.number);
+  return true;
+}
+
+void SliceGathering::workBands(std::uint64_t number, int slot, Work& work) {
+  int bands = 0;
+  for (int band = take(bandsToTake_, number, bands); band >= 0;
+       band = take(bandsToTake_, number, bands)) {
+    work.band(band, slot);
+    if (bandsDone_.fetch_add(1, std::memory_order_acq_rel) + 1 == bands) {
+      work.end();
+      markFinished(number);
+    }
+  }
+}
+
+void SliceGathering::markFinished(std::uint64_t number) {
+  {
+    const Lock lock(lock_);
+    lastFinished_ = number;
+    finished_.store(number, std::memory_order_release);
+  }
+  changed_.notify_all();
+}
+
+void SliceGathering::awaitFinished(std::uint64_t number) {
+  for (int spin = 0; spin < spinLimit; ++spin) {
+    if (finished_.load(std::memory_order_acquire) >= number) return;
+    pause();
+  }
+  Lock lock(lock_);
+  changed_.wait(lock, [&] { return lastFinished_ >= number; });
 }
 
 void SliceGathering::learnFrom(std::optional<GatheredPicture>& picture) {

@@ -17,6 +17,10 @@
 // calls are all in, or how tall the picture is. Later instances of the same
 // size in the process start from what an earlier one learnt.
 //
+// The work decides whether the calls' own threads work the picture, each
+// taking bands of it as it wakes, or the call that completed it alone, on
+// the plug-in's pool of threads, while the others sleep.
+//
 // Calls that make up no picture (of different times, not consecutive bands,
 // or fewer than the number learnt, which is then learnt again) are not
 // denoised: each band's output is its input, as a filter that is off would
@@ -24,11 +28,11 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -58,18 +62,30 @@ class SliceGathering {
   // calls, which a host with several users of one slice pool may start late.
   static constexpr std::chrono::milliseconds stallWindow{1000};
 
-  // Denoises a whole picture; false when it could not, and then the picture's
-  // bands are copied from in to out.
-  using Denoise = std::function<bool(const GatheredPicture&)>;
+  // The work of a whole picture.
+  class Work {
+   public:
+    // On the thread of one of the picture's calls: denoises the picture and
+    // returns 0, or readies it for its `calls` threads and returns how many
+    // bands they work; -1 when it cannot be denoised.
+    virtual int begin(const GatheredPicture& picture, int calls) = 0;
+    // One band, on a thread of the picture's calls, each with a `slot` of its
+    // own below the number of calls.
+    virtual void band(int band, int slot) = 0;
+    // Once all bands are done.
+    virtual void end() = 0;
+
+   protected:
+    ~Work() = default;
+  };
 
   // For an instance of this size, constructed on the calling thread.
   SliceGathering(unsigned width, unsigned bandHeight);
 
   // Returns when the call's band of the output is final. Pictures are
-  // denoised one at a time, in the order their calls came, each on the
-  // thread of one of its calls. False, on one of them, when calls that made
-  // up no picture were copied.
-  bool update(const UpdateCall& call, const Denoise& denoise);
+  // denoised one at a time, in the order their calls came. False, on one of
+  // the calls, when calls that made up no picture were copied.
+  bool update(const UpdateCall& call, Work& work);
 
  private:
   struct Gathering {
@@ -82,7 +98,12 @@ class SliceGathering {
 
   // Closes the open gathering and finishes it on this thread; `whole` when
   // it is one call of the constructing thread.
-  bool finish(Lock& lock, const Denoise& denoise, bool whole);
+  bool finish(Lock& lock, Work& work, bool whole);
+  // The picture's bands on the calls' threads; the thread that does the last
+  // one ends the picture.
+  void workBands(std::uint64_t number, int slot, Work& work);
+  void markFinished(std::uint64_t number);
+  void awaitFinished(std::uint64_t number);
   // Learns the bands to a picture from the first, and drops a picture that
   // does not have the number learnt, which is then learnt again.
   void learnFrom(std::optional<GatheredPicture>& picture);
@@ -93,8 +114,16 @@ class SliceGathering {
   const std::thread::id constructor_;
   const unsigned width_, bandHeight_;
   std::mutex lock_;
-  std::condition_variable finished_;
+  std::condition_variable changed_;
   Gathering open_;
   std::uint64_t lastFinished_ = 0;
   int bands_;  // calls to a picture from other threads; 0 while unknown
+  // What the calls read without the lock: the last gathering finished; and
+  // of the one whose bands the calls work, its number (bits 32-63), its count
+  // (16-31) and the next to take (0-15) of its bands and of its slots, each
+  // in one word, so that a call late to a picture takes nothing of the next.
+  std::atomic<std::uint64_t> finished_{0};
+  std::atomic<std::uint64_t> bandsToTake_{0};
+  std::atomic<std::uint64_t> slots_{0};
+  std::atomic<int> bandsDone_{0};
 };

@@ -94,12 +94,11 @@ int Denoiser::prepareBands(const Pixel32* sourceTopRow, Pixel32* destinationTopR
   if (!run_ || run_->earlierHistory == nullptr || !run_->haveSlots(threads)) return 0;
   WorkingBuffers buffers = run_->buffers.buffers();
   buffers.historyFrame = again ? run_->earlierHistory : run_->history;
-  bands_ = {engineView(sourceTopRow),
-            engineView(destinationTopRow).firstRow,
-            buffers,
+  bands_ = {engineView(sourceTopRow), engineView(destinationTopRow).firstRow, buffers,
             again ? run_->history : run_->earlierHistory,
-            frameBands(threads, height_),
-            again};
+            // Twice as many bands as threads: a thread that wakes late
+            // leaves its share to the others.
+            frameBands(2 * threads, height_), again};
   return bands_.count;
 }
 

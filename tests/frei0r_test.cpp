@@ -427,20 +427,29 @@ class SlicedCalls : public PluginCalls {
   }
 };
 
-// Bands in any order of arrival give the whole picture's output, frame after frame.
+// Bands in any order of arrival give the whole picture's output, frame after
+// frame, whether the plug-in's pool works the picture or, when the calls are
+// at least as many as its threads, the calls' own threads.
 TEST_F(SlicedCalls, BandsCalledAtOnceGiveTheWholePicture) {
   struct Case {
     int bands, bandWidth, bandHeight;
     bool reversed;
+    const char* threads;  // of the plug-in's pool
   };
-  const Case cases[] = {{2, 29, 9, false}, {3, 31, 7, true}, {4, 16, 12, false}, {7, 23, 3, true}};
+  const Case cases[] = {{2, 29, 9, false, "7"},
+                        {3, 31, 7, true, "3"},
+                        {4, 16, 12, false, "2"},
+                        {7, 23, 3, true, "16"},
+                        {7, 25, 5, false, "1"}};
   constexpr int count = 5;
   for (const Case& c : cases) {
     const int pictureHeight = c.bands * c.bandHeight;
     const std::size_t pixels = std::size_t(c.bandWidth) * pictureHeight;
     const std::string frames = movingNoisyFrames(c.bandWidth, pictureHeight, count, 0xFF);
+    setenv("TAVIK_THREADS", c.threads, 1);
     f0r_instance_t whole = construct_(c.bandWidth, pictureHeight);
     f0r_instance_t sliced = construct_(c.bandWidth, c.bandHeight);
+    unsetenv("TAVIK_THREADS");
     ASSERT_TRUE(whole != nullptr && sliced != nullptr);
     for (int f = 0; f < count; ++f) {
       const std::uint32_t* in = pixelsOf(frames, pixels, f);
@@ -450,7 +459,7 @@ TEST_F(SlicedCalls, BandsCalledAtOnceGiveTheWholePicture) {
       for (int k = 0; k < c.bands; ++k)
         calls.push_back({c.reversed ? c.bands - 1 - k : k, f / 25.0, in, out.data()});
       callAtOnce(sliced, c.bandWidth * c.bandHeight, calls);
-      ASSERT_TRUE(out == expected) << c.bands << " bands, frame " << f;
+      ASSERT_TRUE(out == expected) << c.bands << " bands, " << c.threads << " threads, frame " << f;
     }
     destruct_(whole);
     destruct_(sliced);
