@@ -302,6 +302,9 @@ TEST_F(PluginCalls, InstancesOnSeveralHostThreadsShareOnePool) {
     clip.frames = movingNoisyFrames(clip.width, clip.height, count, 0);
     clip.expected = throughRawCli(clip.frames, {}, clip.width, clip.height);
   }
+  // A thread of the test's own first: ThreadSanitizer starts a thread of its
+  // own with the process's first, which must not count as the plug-in's.
+  std::thread([] {}).join();
   setenv("TAVIK_THREADS", "3", 1);
   const int before = threadsRunning();
   for (Clip& clip : clips) clip.instance = construct_(clip.width, clip.height);
