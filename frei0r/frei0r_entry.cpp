@@ -68,7 +68,7 @@ double seconds(PluginInstance& entered, double time, const void* caller) {
   return time * unit;
 }
 
-// A whole picture on the threads of its calls.
+// The plug-in's work of a whole picture, for the gathering of its calls.
 class PictureWork final : public SliceGathering::Work {
  public:
   explicit PictureWork(f0r_instance_t instance) : instance_(instance) {}
