@@ -39,6 +39,7 @@ struct FrameWork {
   Pixel32 keptBits;
   bool temporalOn, spatialOn;
   FrameView source, destination, history;
+  FrameView nextHistory;  // where the new history goes: `history` itself, or another buffer
 
   // The input rows a band reads past each of its ends: a pass reads one, and
   // the temporal pass's output two more rows each side when the spatial pass
@@ -48,8 +49,11 @@ struct FrameWork {
     return temporalOn && spatialOn ? 3 : 1;
   }
   // The history rows at each end of a band that a neighbouring band reads:
-  // they take the new output only once every band is done.
-  std::int32_t sharedHistoryRows() const { return temporalOn ? reach() : 0; }
+  // when the new history overwrites the old, they take the new output only
+  // once every band is done.
+  std::int32_t sharedHistoryRows() const {
+    return temporalOn && nextHistory.firstRow == history.firstRow ? reach() : 0;
+  }
 
   RowRange clipped(std::int32_t first, std::int32_t end) const {
     return {std::max(0, first), std::min(source.height, end)};
@@ -62,7 +66,7 @@ struct FrameWork {
   }
   void storeHistory(std::int32_t first, std::int32_t end) const {
     for (std::int32_t y = first; y < end; ++y)
-      std::memcpy(history.row(y), destination.row(y), rowSpan(source));
+      std::memcpy(nextHistory.row(y), destination.row(y), rowSpan(source));
   }
 };
 
@@ -125,10 +129,7 @@ void processBand(const FrameWork& work, const WorkingBuffers& rings, RowRange ba
 }
 
 std::int32_t bandCount(const FrameThreads* threads, std::int32_t height) {
-  if (threads == nullptr) return 1;
-  const std::int32_t pool = threads->pool().threads();
-  const std::int32_t balanced = std::min(pool * bandsPerThread, height / balancedBandRows);
-  return std::max({1, balanced, std::min(pool, height / minimumBandRows)});
+  return threads == nullptr ? 1 : frameBands(threads->pool().threads(), height);
 }
 
 // Band k of n: bands meet at odd rows, where no decision of a pass straddles them.
@@ -147,6 +148,7 @@ void processBands(const FrameWork& work, WorkingBuffers& buffers, const FrameThr
     processBand(work, thread == 0 ? buffers : threads.rings(thread), bandOf(k, bands, height));
   };
   threads.pool().forEach(bands, band);
+  if (work.sharedHistoryRows() == 0) return;
   // Every band has read the old history rows its neighbours own.
   auto sharedRows = [&](int k, int) {
     const RowRange whole = bandOf(k, bands, height);
@@ -157,7 +159,28 @@ void processBands(const FrameWork& work, WorkingBuffers& buffers, const FrameThr
   threads.pool().forEach(bands, sharedRows);
 }
 
+FrameWork frameWork(const FilterSettings& settings, const WorkingBuffers& buffers,
+                    const FrameView& source, Pixel32* destinationFirstRow,
+                    const EngineKernels& kernels, bool keepUpperBits, Pixel32* nextHistory) {
+  // The temporal pass keeps its source pixels' bits, and the spatial pass its
+  // input's, which are the source's wherever the temporal pass left them.
+  return {settings,
+          kernels,
+          keepUpperBits ? upperBits : 0,
+          settings.temporalEnabled != 0,
+          settings.spatialEnabled != 0,
+          source,
+          source.over(destinationFirstRow),
+          ownedFrame(buffers.historyFrame, source),
+          ownedFrame(nextHistory != nullptr ? nextHistory : buffers.historyFrame, source)};
+}
+
 }  // namespace
+
+int frameBands(int threads, std::int32_t height) {
+  const std::int32_t balanced = std::min(threads * bandsPerThread, height / balancedBandRows);
+  return std::max({1, balanced, std::min(threads, height / minimumBandRows)});
+}
 
 void processFrame(const FilterSettings& settings, WorkingBuffers& buffers, const FrameView& source,
                   Pixel32* destinationFirstRow) {
@@ -166,21 +189,22 @@ void processFrame(const FilterSettings& settings, WorkingBuffers& buffers, const
 
 void processFrame(const FilterSettings& settings, WorkingBuffers& buffers, const FrameView& source,
                   Pixel32* destinationFirstRow, const EngineKernels& kernels, bool keepUpperBits,
-                  const FrameThreads* threads) {
-  // The temporal pass keeps its source pixels' bits, and the spatial pass its
-  // input's, which are the source's wherever the temporal pass left them.
-  const FrameWork work{settings,
-                       kernels,
-                       keepUpperBits ? upperBits : 0,
-                       settings.temporalEnabled != 0,
-                       settings.spatialEnabled != 0,
-                       source,
-                       source.over(destinationFirstRow),
-                       ownedFrame(buffers.historyFrame, source)};
+                  const FrameThreads* threads, Pixel32* nextHistory) {
+  const FrameWork work = frameWork(settings, buffers, source, destinationFirstRow, kernels,
+                                   keepUpperBits, nextHistory);
   const std::int32_t bands = bandCount(threads, source.height);
   if (bands == 1) {
     processBand(work, buffers, {0, source.height});
   } else {
     processBands(work, buffers, *threads, bands);
   }
+}
+
+void processFrameBand(const FilterSettings& settings, const WorkingBuffers& buffers,
+                      const WorkingBuffers& rings, const FrameView& source,
+                      Pixel32* destinationFirstRow, const EngineKernels& kernels,
+                      bool keepUpperBits, Pixel32* nextHistory, int band, int bands) {
+  const FrameWork work = frameWork(settings, buffers, source, destinationFirstRow, kernels,
+                                   keepUpperBits, nextHistory);
+  processBand(work, rings, bandOf(band, bands, source.height));
 }

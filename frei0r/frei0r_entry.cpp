@@ -1,8 +1,10 @@
 // The frei0r entry points. Each catches everything: no exception may reach the
 // host, which is C. A failed construction returns no instance, which hosts
-// report; other failures leave the output frame as it was. A frame that comes
-// while another is in progress in the same instance is refused; a parameter
-// set or read from another thread meanwhile waits for the frame.
+// report; a picture that cannot be denoised comes out as it went in. The
+// calls of f0r_update that make up one picture (MLT's slices) are gathered
+// into it; a parameter set or read from another thread while a picture is
+// denoised waits for it.
+#include <atomic>
 #include <cstdio>
 #include <exception>
 #include <mutex>
@@ -12,16 +14,19 @@
 #include "engine/worker_pool.h"
 #include "frei0r/denoiser_plugin.h"
 #include "frei0r/frei0r_api.h"
+#include "frei0r/host_time.h"
 #include "frei0r/plugin_parameters.h"
-#include "frei0r/reentry_guard.h"
+#include "frei0r/slice_gathering.h"
 
 namespace {
 
 struct PluginInstance {
-  PluginInstance(unsigned width, unsigned height) : plugin(width, height) {}
+  PluginInstance(unsigned width, unsigned height) : plugin(width, height), calls(width, height) {}
   DenoiserPlugin plugin;
-  ReentryGuard updates;
-  std::mutex access;  // one call at a time touches the plug-in
+  SliceGathering calls;
+  std::mutex access;                          // one call at a time touches the plug-in
+  std::atomic<double> secondsPerTimeUnit{0};  // 0 until the first update
+  std::atomic<bool> mismatchSaid{false};
 };
 
 PluginInstance* held(f0r_instance_t instance) { return static_cast<PluginInstance*>(instance); }
@@ -53,14 +58,46 @@ void exclusively(f0r_instance_t instance, Action action) {
   guarded([&] { action(entered.plugin); });
 }
 
-// Denoises the frame unless another frame is in progress in this instance;
-// false when refused.
-bool updateAlone(f0r_instance_t instance, const uint32_t* in, uint32_t* out) {
-  ReentryGuard& updates = held(instance)->updates;
-  if (!updates.enter()) return false;
-  exclusively(instance, [&](DenoiserPlugin& plugin) { plugin.update(in, out); });
-  updates.leave();
-  return true;
+// The host's time in seconds; the host is known by the code that called.
+double seconds(PluginInstance& entered, double time, const void* caller) {
+  double unit = entered.secondsPerTimeUnit.load(std::memory_order_relaxed);
+  if (unit == 0) {
+    unit = secondsPerTimeUnit(caller);
+    entered.secondsPerTimeUnit.store(unit, std::memory_order_relaxed);
+  }
+  return time * unit;
+}
+
+// The plug-in's work of a whole picture, for the gathering of its calls.
+class PictureWork final : public SliceGathering::Work {
+ public:
+  explicit PictureWork(f0r_instance_t instance) : instance_(instance) {}
+
+  int begin(const GatheredPicture& picture, int calls) override {
+    int bands = -1;
+    exclusively(instance_, [&](DenoiserPlugin& plugin) {
+      bands = plugin.begin(picture.time, picture.in, picture.out, picture.bands, calls);
+    });
+    return bands;
+  }
+  void band(int band, int slot) override { held(instance_)->plugin.band(band, slot); }
+  void end() override {
+    exclusively(instance_, [](DenoiserPlugin& plugin) { plugin.end(); });
+  }
+
+ private:
+  f0r_instance_t instance_;
+};
+
+// Returns when this call's band of the picture is final.
+void update(f0r_instance_t instance, const UpdateCall& call) {
+  PluginInstance& entered = *held(instance);
+  PictureWork work(instance);
+  if (!entered.calls.update(call, work) && !entered.mismatchSaid.exchange(true)) {
+    report(
+        "f0r_update calls at once that make up no picture (not the consecutive bands of one "
+        "frame, or fewer than before) are passed through undenoised");
+  }
 }
 
 }  // namespace
@@ -113,13 +150,10 @@ void f0r_get_param_value(f0r_instance_t instance, f0r_param_t value, int index) 
   exclusively(instance, [&](DenoiserPlugin& plugin) { plugin.parameters().get(index, value); });
 }
 
-void f0r_update(f0r_instance_t instance, double, const uint32_t* in, uint32_t* out) {
+void f0r_update(f0r_instance_t instance, double time, const uint32_t* in, uint32_t* out) {
   if (instance == nullptr || in == nullptr || out == nullptr) return;
-  if (!updateAlone(instance, in, out) && held(instance)->updates.firstRefusal()) {
-    report(
-        "f0r_update entered again while this instance is inside it (MLT slices: threads other "
-        "than 1 on the filter); such frames are left untouched: leave threads unset or 1");
-  }
+  const void* caller = __builtin_return_address(0);
+  guarded([&] { update(instance, {seconds(*held(instance), time, caller), in, out}); });
 }
 
 }  // extern "C"

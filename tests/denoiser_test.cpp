@@ -90,4 +90,90 @@ TEST(DenoiserTest, FiltersSharingAPoolGiveTheOneThreadPictures) {
   EXPECT_FALSE(first.empty());
 }
 
+// A paused editor renders a picture again, maybe with new settings: it comes
+// out as if those settings had run on it in the first place, and the run goes
+// on from it. A restart is a new run's start.
+TEST(DenoiserTest, PictureRunAgainEqualsItsFirstRunAndRestartEqualsAStart) {
+  const std::int32_t width = 23, height = 37;
+  std::mt19937 random(5);
+  std::vector<std::vector<Pixel32>> pictures(4, std::vector<Pixel32>(width * height));
+  for (auto& picture : pictures) {
+    for (Pixel32& p : picture) p = static_cast<Pixel32>(random()) & 0x1F3F3F3Fu;
+  }
+  FilterSettings other = defaultFilterSettings;
+  other.temporalThreshold = 700;
+  other.spatialIntensity = 9.0;
+  using Step = std::pair<int, FilterSettings>;  // a picture and its settings
+  // The last pictures of a new run of these steps.
+  auto lastOutputs = [&](const std::vector<Step>& steps, std::size_t count, int threads) {
+    Denoiser filter;
+    filter.useThreads(threads);
+    std::vector<Pixel32> output(width * height), last;
+    EXPECT_TRUE(filter.start(width, height, 4 * width));
+    for (std::size_t step = 0; step < steps.size(); ++step) {
+      filter.settings() = steps[step].second;
+      filter.run(pictures[steps[step].first].data(), output.data());
+      if (step + count >= steps.size()) last.insert(last.end(), output.begin(), output.end());
+    }
+    return last;
+  };
+  for (const int threads : {1, 3}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    Denoiser filter;
+    filter.useThreads(threads);
+    filter.keepEarlierHistory(true);
+    ASSERT_TRUE(filter.start(width, height, 4 * width));
+    std::vector<Pixel32> output(width * height), last;
+    filter.runAgain(pictures[0].data(), output.data());  // as the run's first picture
+    filter.run(pictures[1].data(), output.data());
+    filter.settings() = other;
+    for (int again = 0; again < 3; ++again) filter.runAgain(pictures[1].data(), output.data());
+    last = output;
+    filter.run(pictures[2].data(), output.data());
+    last.insert(last.end(), output.begin(), output.end());
+    const FilterSettings& usual = defaultFilterSettings;
+    EXPECT_TRUE(last == lastOutputs({{0, usual}, {1, other}, {2, other}}, 2, threads));
+    filter.restart();
+    filter.run(pictures[3].data(), output.data());
+    filter.runAgain(pictures[3].data(), output.data());
+    EXPECT_TRUE(output == lastOutputs({{3, other}}, 1, threads));
+  }
+}
+
+// A host's own threads that work a picture's bands at once give the pictures
+// of run and runAgain.
+TEST(DenoiserTest, BandsOnTheCallersThreadsGiveRunsPictures) {
+  const std::int32_t width = 29, height = 83;
+  constexpr int threads = 4;
+  std::mt19937 random(9);
+  std::vector<Pixel32> source(width * height), expected(source.size()), output(source.size());
+  Denoiser whole, banded;
+  for (Denoiser* filter : {&whole, &banded}) {
+    filter->useThreads(1);
+    filter->keepEarlierHistory(true);
+    ASSERT_TRUE(filter->start(width, height, 4 * width));
+  }
+  for (const bool again : {false, false, true, true, false}) {
+    if (!again) {
+      for (Pixel32& p : source) p = static_cast<Pixel32>(random()) & 0x1F3F3F3Fu;
+    }
+    if (again) {
+      whole.runAgain(source.data(), expected.data());
+    } else {
+      whole.run(source.data(), expected.data());
+    }
+    const int bands = banded.prepareBands(source.data(), output.data(), again, threads);
+    ASSERT_GT(bands, 1);
+    std::vector<std::thread> slices;
+    for (int slot = 0; slot < threads; ++slot) {
+      slices.emplace_back([&, slot] {
+        for (int band = slot; band < bands; band += threads) banded.runBand(band, slot);
+      });
+    }
+    for (std::thread& slice : slices) slice.join();
+    banded.finishBands();
+    EXPECT_TRUE(output == expected) << (again ? "again" : "next");
+  }
+}
+
 }  // namespace

@@ -1,15 +1,19 @@
 // A frame shared among threads gives the bytes of the one-thread frame, the
 // history included, whatever the number of threads, the size, the row order
-// and the passes; and the pool runs every task once.
+// and the passes, whether the new history overwrites the old or goes to
+// another buffer, and whether a pool or the caller's own threads work the
+// bands; and the pool runs every task once.
 #include "engine/frame_threads.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/frame_procedure.h"
@@ -22,34 +26,89 @@ struct Size {
   std::int32_t width, height;
 };
 
-// One run of frames through the engine, with or without threads.
+// One run of frames through the engine, with or without threads; with
+// `twoHistories`, each frame reads the history from one buffer and writes
+// the new one to the other, as the frei0r plug-in does; with `ownThreads`,
+// the frame's bands are worked by that many threads of the run's own, as a
+// host's slices work them in the plug-in.
 class EngineRun {
  public:
-  EngineRun(Size size, bool bottomUp, WorkerPool* pool)
+  EngineRun(Size size, bool bottomUp, WorkerPool* pool, bool twoHistories = false,
+            int ownThreads = 0)
       : source_(size.width, size.height, 8, bottomUp),
         destination_(size.width, size.height, 8, bottomUp),
-        buffers_(size.width, size.height, source_.view().pitch) {
+        buffers_(size.width, size.height, source_.view().pitch),
+        rings_(static_cast<std::size_t>(std::max(0, ownThreads - 1))) {
     if (pool) threads_.emplace(*pool, size.width, size.height, source_.view().pitch);
+    if (twoHistories || ownThreads > 0) spare_.assign(destination_.memory().size(), 0);
+    for (WorkingBuffers& rings : rings_) {
+      clearWorkingBuffers(rings);
+      ringsAllocated_ = ringsAllocated_ &&
+                        allocateRingBuffers(rings, size.width, size.height, source_.view().pitch);
+    }
   }
-  bool ready() const { return buffers_.allocated() && (!threads_ || threads_->allocated()); }
+  ~EngineRun() {
+    for (WorkingBuffers& rings : rings_) releaseWorkingBuffers(rings);
+  }
+  bool ready() const {
+    return buffers_.allocated() && (!threads_ || threads_->allocated()) && ringsAllocated_;
+  }
 
   std::vector<Pixel32> frame(const std::vector<Pixel32>& input, const FilterSettings& settings) {
     source_.setPixels(input);
-    processFrame(settings, buffers_.buffers(), source_.view(), destination_.view().firstRow,
-                 activeKernels(), false, threads_ ? &*threads_ : nullptr);
+    WorkingBuffers buffers = buffers_.buffers();
+    Pixel32* next = nullptr;
+    if (!spare_.empty()) {
+      next = spare_.data();
+      if (spareIsCurrent_) std::swap(buffers.historyFrame, next);
+      spareIsCurrent_ = !spareIsCurrent_;
+    }
+    const std::vector<unsigned char> before = bytesOf(buffers.historyFrame);
+    if (rings_.empty()) {
+      processFrame(settings, buffers, source_.view(), destination_.view().firstRow, activeKernels(),
+                   false, threads_ ? &*threads_ : nullptr, next);
+    } else {
+      workBands(settings, buffers, next);
+    }
+    if (next != nullptr) {
+      EXPECT_EQ(bytesOf(buffers.historyFrame), before) << "old history";
+    }
     return destination_.memory();
   }
   std::vector<Pixel32> pixels() { return destination_.pixels(); }
   // Every history byte, the spare ones of each row too.
   std::vector<unsigned char> history() {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(buffers_.buffers().historyFrame);
-    return {bytes, bytes + destination_.memory().size() * 4 - 4};
+    return bytesOf(spareIsCurrent_ ? spare_.data() : buffers_.buffers().historyFrame);
   }
 
  private:
+  // Each of the run's threads takes every so-many-th band.
+  void workBands(const FilterSettings& settings, const WorkingBuffers& buffers, Pixel32* next) {
+    const int threads = static_cast<int>(rings_.size()) + 1;
+    const int bands = frameBands(threads, source_.height());
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+      workers.emplace_back([&, t] {
+        for (int band = t; band < bands; band += threads) {
+          processFrameBand(settings, buffers, t == 0 ? buffers : rings_[t - 1], source_.view(),
+                           destination_.view().firstRow, activeKernels(), false, next, band, bands);
+        }
+      });
+    }
+    for (std::thread& worker : workers) worker.join();
+  }
+  std::vector<unsigned char> bytesOf(const Pixel32* history) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(history);
+    return {bytes, bytes + destination_.memory().size() * 4 - 4};
+  }
+
   TestFrame source_, destination_;
   RunBuffers buffers_;
   std::optional<FrameThreads> threads_;
+  std::vector<Pixel32> spare_;
+  bool spareIsCurrent_ = false;
+  std::vector<WorkingBuffers> rings_;
+  bool ringsAllocated_ = true;
 };
 
 // Noise on a still picture that changes a little each frame: blends and
@@ -81,13 +140,18 @@ TEST(FrameThreadsTest, EveryThreadCountGivesTheOneThreadBytes) {
                        std::to_string(size.height) + (bottomUp ? " bottom-up" : "") +
                        (s.temporal ? " temporal" : "") + (s.spatial ? " spatial" : ""));
           const FilterSettings settings{4.0, 400, s.temporal, s.spatial};
-          EngineRun alone(size, bottomUp, nullptr), shared(size, bottomUp, &pool);
-          ASSERT_TRUE(alone.ready() && shared.ready());
+          EngineRun alone(size, bottomUp, nullptr), shared(size, bottomUp, &pool),
+              moved(size, bottomUp, &pool, true), own(size, bottomUp, nullptr, true, threads);
+          ASSERT_TRUE(alone.ready() && shared.ready() && moved.ready() && own.ready());
           for (int frame = 0; frame < 3; ++frame) {
             const std::vector<Pixel32> input = noisyFrame(random, base);
-            ASSERT_EQ(shared.frame(input, settings), alone.frame(input, settings))
-                << "frame " << frame;
+            const std::vector<Pixel32> expected = alone.frame(input, settings);
+            ASSERT_EQ(shared.frame(input, settings), expected) << "frame " << frame;
             ASSERT_EQ(shared.history(), alone.history()) << "frame " << frame;
+            ASSERT_EQ(moved.frame(input, settings), expected) << "frame " << frame;
+            ASSERT_EQ(moved.history(), alone.history()) << "frame " << frame;
+            ASSERT_EQ(own.frame(input, settings), expected) << "frame " << frame;
+            ASSERT_EQ(own.history(), alone.history()) << "frame " << frame;
           }
         }
       }

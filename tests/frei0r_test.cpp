@@ -3,20 +3,20 @@
 // points directly for what FFmpeg never does.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "frei0r/frei0r_api.h"
 #include "frei0r/parameter_mapping.h"
@@ -113,6 +113,18 @@ TEST_F(Frei0rTest, ThreadCountChangesNoByte) {
                               environment) == expected)
         << environment;
   }
+}
+
+// FFmpeg's frei0r filter hands the time in milliseconds: its frames 40 apart
+// go on one after another, and a gap of two seconds starts afresh.
+TEST_F(Frei0rTest, FfmpegTimeGapStartsAfresh) {
+  const std::string input = testFrames(frames, 0);
+  const std::size_t half = frames / 2 * frameBytes;
+  const std::string expected =
+      throughRawCli(input.substr(0, half), {}) + throughRawCli(input.substr(half), {});
+  const std::string gap = "setpts='PTS+gte(N," + std::to_string(frames / 2) + ")*2/TB'";
+  EXPECT_TRUE(throughFfmpeg(input, gap + ",frei0r=tavik_denoiser,setpts=N/FRAME_RATE/TB") ==
+              expected);
 }
 
 // FFmpeg makes a new instance when the frame size changes: each part of the
@@ -309,7 +321,8 @@ TEST_F(PluginCalls, InstancesOnSeveralHostThreadsShareOnePool) {
       while (!go) {
       }
       for (std::size_t at = 0; at < clip.frames.size(); at += bytes) {
-        update_(clip.instance, 0.0, reinterpret_cast<const std::uint32_t*>(&clip.frames[at]),
+        update_(clip.instance, static_cast<double>(at / bytes) / 25,
+                reinterpret_cast<const std::uint32_t*>(&clip.frames[at]),
                 reinterpret_cast<std::uint32_t*>(&clip.output[at]));
       }
     });
@@ -365,79 +378,189 @@ TEST_F(PluginCalls, DefaultsAndBadValuesAreSafe) {
   destruct_(instance);
 }
 
-// A page of the input that cannot be read holds the first call inside the
-// plug-in until the test lets it go; meanwhile a second call comes in, as
-// MLT's slices do.
-std::atomic<bool> firstCallInside{false};
-std::atomic<bool> releaseFirstCall{false};
-void* heldFrame = nullptr;
-std::size_t heldBytes = 0;
-
-void holdFirstCall(int, siginfo_t*, void*) {
-  firstCallInside = true;
-  while (!releaseFirstCall) {
-  }
-  mprotect(heldFrame, heldBytes, PROT_READ | PROT_WRITE);
+// Frames of this many pixels from `frames`, as the plug-in reads them.
+const std::uint32_t* pixelsOf(const std::string& frames, std::size_t pixels, int frame) {
+  return reinterpret_cast<const std::uint32_t*>(frames.data() + pixels * 4 * frame);
 }
 
-TEST_F(PluginCalls, FrameWhileAnotherIsInsideIsRefusedAndSaidOnce) {
-  const std::string input = testFrames(1, 0xFF);
-  heldBytes = frameBytes;
-  heldFrame = mmap(nullptr, heldBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  ASSERT_NE(heldFrame, MAP_FAILED);
-  std::memcpy(heldFrame, input.data(), heldBytes);
-  struct sigaction hold = {}, previous = {};
-  hold.sa_sigaction = holdFirstCall;
-  hold.sa_flags = SA_SIGINFO;
-  ASSERT_EQ(sigaction(SIGSEGV, &hold, &previous), 0);
-  mprotect(heldFrame, heldBytes, PROT_NONE);
-
-  f0r_instance_t instance = construct_(width, height);
-  ASSERT_NE(instance, nullptr);
-  std::vector<std::uint32_t> firstOut(width * height);
-  std::thread first([&] {
-    update_(instance, 0.0, static_cast<const std::uint32_t*>(heldFrame), firstOut.data());
-  });
-  while (!firstCallInside) {
+// A host's time for each frame decides: the same time renders the frame again
+// as the first time, with the settings of now (a paused frame stands still
+// while they change); a jump back, or of more than a second, starts afresh;
+// other steps go on from the frame before.
+TEST_F(PluginCalls, FrameTimeDecidesHowTheHistoryGoesOn) {
+  struct Render {
+    int frame;
+    double time;
+    double threshold;
+    std::vector<int> run;  // the renders a new instance takes in turn to give this one's output
+  };
+  constexpr double usual = 0.003, other = 0.007;
+  const Render renders[] = {
+      {0, 0.0, usual, {0}},        {1, 0.04, usual, {0, 1}},    {2, 0.08, usual, {0, 1, 2}},
+      {2, 0.08, other, {0, 1, 3}}, {2, 0.08, usual, {0, 1, 2}}, {2, 0.08, usual, {0, 1, 2}},
+      {2, 0.08, usual, {0, 1, 2}}, {2, 0.08, usual, {0, 1, 2}}, {3, 0.12, usual, {0, 1, 2, 8}},
+      {9, 1.16, usual, {9}},       {10, 1.2, usual, {9, 10}},   {4, 0.16, usual, {11}},
+      {29, 1.16, usual, {11, 12}},
+  };
+  const std::size_t pixels = std::size_t{width} * height;
+  const std::string frames = testFrames(30, 0xFF);
+  auto render = [&](f0r_instance_t instance, const Render& r, double time) {
+    std::vector<std::uint32_t> out(pixels);
+    double threshold = r.threshold;
+    setParameter_(instance, &threshold, 3);
+    update_(instance, time, pixelsOf(frames, pixels, r.frame), out.data());
+    return out;
+  };
+  f0r_instance_t tested = construct_(width, height);
+  ASSERT_NE(tested, nullptr);
+  for (std::size_t r = 0; r < std::size(renders); ++r) {
+    const std::vector<std::uint32_t> output = render(tested, renders[r], renders[r].time);
+    f0r_instance_t fresh = construct_(width, height);
+    std::vector<std::uint32_t> expected;
+    for (std::size_t step = 0; step < renders[r].run.size(); ++step)
+      expected = render(fresh, renders[renders[r].run[step]], step / 25.0);
+    destruct_(fresh);
+    EXPECT_TRUE(output == expected) << "render " << r;
   }
-  const auto* in = reinterpret_cast<const std::uint32_t*>(input.data());
-  const std::vector<std::uint32_t> untouched(width * height, 0x12345678u);
-  std::vector<std::uint32_t> secondOut = untouched;
-  const std::string said = standardErrorOf([&] {
-    update_(instance, 0.04, in, secondOut.data());
-    update_(instance, 0.08, in, secondOut.data());
-  });
-  // A parameter set from another thread meanwhile waits for the frame.
-  std::atomic<bool> setDone{false};
-  const double threshold = 0.005;
-  std::thread setter([&] {
-    setParameter_(instance, const_cast<double*>(&threshold), 3);
-    setDone = true;
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_FALSE(setDone);
-  releaseFirstCall = true;
-  first.join();
-  setter.join();
-  double stored = 0;
-  getParameter_(instance, &stored, 3);
-  EXPECT_EQ(stored, threshold);
-  sigaction(SIGSEGV, &previous, nullptr);
-  munmap(heldFrame, heldBytes);
+  destruct_(tested);
+}
 
-  EXPECT_TRUE(secondOut == untouched);
-  EXPECT_NE(said.find("f0r_update entered again"), std::string::npos) << said;
+// The bands of one picture, each called from a thread of its own at once,
+// as MLT's slices call an instance constructed for a band.
+class SlicedCalls : public PluginCalls {
+ protected:
+  struct BandCall {
+    int band;
+    double time;
+    const std::uint32_t* picture;
+    std::uint32_t* output;
+  };
+  // Each thread starts a little after the one before.
+  void callAtOnce(f0r_instance_t instance, int bandPixels, const std::vector<BandCall>& calls) {
+    std::vector<std::thread> slices;
+    for (std::size_t k = 0; k < calls.size(); ++k) {
+      slices.emplace_back([&, k] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2 * k));
+        const std::size_t offset = std::size_t(bandPixels) * calls[k].band;
+        update_(instance, calls[k].time, calls[k].picture + offset, calls[k].output + offset);
+      });
+    }
+    for (std::thread& slice : slices) slice.join();
+  }
+};
+
+// Bands in any order of arrival give the whole picture's output, frame after
+// frame, whether the plug-in's pool works the picture or, when the calls are
+// at least as many as its threads, the calls' own threads.
+TEST_F(SlicedCalls, BandsCalledAtOnceGiveTheWholePicture) {
+  struct Case {
+    int bands, bandWidth, bandHeight;
+    bool reversed;
+    const char* threads;  // of the plug-in's pool
+  };
+  const Case cases[] = {{2, 29, 9, false, "7"},
+                        {3, 31, 7, true, "3"},
+                        {4, 16, 12, false, "2"},
+                        {7, 23, 3, true, "16"},
+                        {7, 25, 5, false, "1"}};
+  constexpr int count = 5;
+  for (const Case& c : cases) {
+    const int pictureHeight = c.bands * c.bandHeight;
+    const std::size_t pixels = std::size_t(c.bandWidth) * pictureHeight;
+    const std::string frames = movingNoisyFrames(c.bandWidth, pictureHeight, count, 0xFF);
+    setenv("TAVIK_THREADS", c.threads, 1);
+    f0r_instance_t whole = construct_(c.bandWidth, pictureHeight);
+    f0r_instance_t sliced = construct_(c.bandWidth, c.bandHeight);
+    unsetenv("TAVIK_THREADS");
+    ASSERT_TRUE(whole != nullptr && sliced != nullptr);
+    for (int f = 0; f < count; ++f) {
+      const std::uint32_t* in = pixelsOf(frames, pixels, f);
+      std::vector<std::uint32_t> expected(pixels), out(pixels, 0x12345678u);
+      update_(whole, f / 25.0, in, expected.data());
+      std::vector<BandCall> calls;
+      for (int k = 0; k < c.bands; ++k)
+        calls.push_back({c.reversed ? c.bands - 1 - k : k, f / 25.0, in, out.data()});
+      callAtOnce(sliced, c.bandWidth * c.bandHeight, calls);
+      ASSERT_TRUE(out == expected) << c.bands << " bands, " << c.threads << " threads, frame " << f;
+    }
+    destruct_(whole);
+    destruct_(sliced);
+  }
+}
+
+// Calls at once that are not the bands of one picture: each band comes out
+// as it went in, never stale, and one line says so, once.
+TEST_F(SlicedCalls, CallsThatMakeUpNoPictureArePassedThroughAndSaidOnce) {
+  constexpr int bandWidth = 19, bandHeight = 6, bands = 3;
+  constexpr std::size_t pixels = std::size_t{bandWidth} * bandHeight * bands;
+  const std::string frames = movingNoisyFrames(bandWidth, bandHeight * bands, 2, 0xFF);
+  const std::uint32_t* first = pixelsOf(frames, pixels, 0);
+  const std::uint32_t* second = pixelsOf(frames, pixels, 1);
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, double>> bandTimes;  // of the first picture, then the second
+  };
+  const Case cases[] = {
+      {"bands of two times", {{0, 0.0}, {1, 0.04}}},
+      {"bands with a gap", {{0, 0.0}, {2, 0.0}}},
+      {"first bands of two pictures", {{0, 0.0}, {-1, 0.0}}},
+  };
+  for (const Case& c : cases) {
+    f0r_instance_t instance = construct_(bandWidth, bandHeight);
+    ASSERT_NE(instance, nullptr);
+    std::vector<std::uint32_t> out(2 * pixels, 0x12345678u);
+    std::vector<BandCall> calls;
+    for (const auto& [band, time] : c.bandTimes) {
+      calls.push_back(band >= 0 ? BandCall{band, time, first, out.data()}
+                                : BandCall{0, time, second, out.data() + pixels});
+    }
+    const std::string said = standardErrorOf([&] {
+      callAtOnce(instance, bandWidth * bandHeight, calls);
+      callAtOnce(instance, bandWidth * bandHeight, calls);
+    });
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.name << ": " << said;
+    EXPECT_NE(said.find("passed through"), std::string::npos) << said;
+    for (const BandCall& call : calls) {
+      const std::size_t offset = std::size_t{bandWidth} * bandHeight * call.band;
+      const std::size_t at = (call.picture == second ? pixels : 0) + offset;
+      EXPECT_TRUE(std::equal(call.picture + offset, call.picture + offset + bandWidth * bandHeight,
+                             out.begin() + at))
+          << c.name << ", band " << call.band;
+    }
+    destruct_(instance);
+  }
+}
+
+// A picture whose bands do not all come in time, after pictures that showed
+// how many make one, is passed through; the picture after it is the filter's
+// own again, going on from the last picture denoised.
+TEST_F(SlicedCalls, MissingBandsArePassedThroughAndTheNextPictureIsExact) {
+  constexpr int bandWidth = 21, bandHeight = 5, bands = 3;
+  constexpr std::size_t pixels = std::size_t{bandWidth} * bandHeight * bands;
+  const std::string frames = movingNoisyFrames(bandWidth, bandHeight * bands, 3, 0xFF);
+  f0r_instance_t whole = construct_(bandWidth, bandHeight * bands);
+  f0r_instance_t sliced = construct_(bandWidth, bandHeight);
+  ASSERT_TRUE(whole != nullptr && sliced != nullptr);
+  std::vector<std::uint32_t> expected(pixels), out(pixels, 0x12345678u);
+  auto sliceCalls = [&](int frame, int count) {
+    std::vector<BandCall> calls;
+    for (int k = 0; k < count; ++k)
+      calls.push_back({k, frame / 25.0, pixelsOf(frames, pixels, frame), out.data()});
+    return calls;
+  };
+  callAtOnce(sliced, bandWidth * bandHeight, sliceCalls(0, bands));
+  update_(whole, 0.0, pixelsOf(frames, pixels, 0), expected.data());
+  EXPECT_TRUE(out == expected);
+  const std::string said =
+      standardErrorOf([&] { callAtOnce(sliced, bandWidth * bandHeight, sliceCalls(1, 2)); });
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-  // The first call's frame is the filter's own, as from a fresh instance.
-  f0r_instance_t fresh = construct_(width, height);
-  std::vector<std::uint32_t> expected(width * height);
-  update_(fresh, 0.0, in, expected.data());
-  EXPECT_TRUE(firstOut == expected);
-  // Once the first call is out, calls go in again.
-  update_(instance, 0.04, in, secondOut.data());
-  EXPECT_TRUE(secondOut != untouched);
-  destruct_(fresh);
-  destruct_(instance);
+  const std::uint32_t* missing = pixelsOf(frames, pixels, 1);
+  EXPECT_TRUE(std::equal(missing, missing + 2 * pixels / bands, out.begin()));
+  callAtOnce(sliced, bandWidth * bandHeight, sliceCalls(2, bands));
+  update_(whole, 2 / 25.0, pixelsOf(frames, pixels, 2), expected.data());
+  EXPECT_TRUE(out == expected);
+  destruct_(whole);
+  destruct_(sliced);
 }
 
 }  // namespace

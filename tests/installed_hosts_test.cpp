@@ -1,7 +1,8 @@
 // The installed plug-in in MLT's melt and in GStreamer, found through
 // FREI0R_PATH as in a user's installation: the colour of every output pixel
 // must equal the installed `tavik-denoise --raw`'s, odd frame sizes included,
-// and with keyframes a direct run of the plug-in given each frame's values.
+// with MLT's slices, seeks and paused frames too, and with keyframes a direct
+// run of the plug-in given each frame's values.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -62,29 +63,47 @@ class InstalledHosts : public CommandFixture {
  protected:
   void SetUp() override {
     CommandFixture::SetUp();
-    // One frame more for melt, which leaves out a nut file's last frame.
-    input_ = movingNoisyFrames(width, height, frames + 1, 0xFF);
-    writeFile(path("in.bgra"), input_);
+    input_ = clip(width, height, frames, "in");
+  }
+
+  // Moving noisy frames of this size in NAME.bgra, and in NAME.nut for melt
+  // with one frame more, which melt leaves out of a nut file it plays to the end.
+  std::string clip(int w, int h, int count, const std::string& name) {
+    const std::string frames = movingNoisyFrames(w, h, count + 1, 0xFF);
+    writeFile(path(name + ".bgra"), frames);
+    const std::string clipSize = std::to_string(w) + "x" + std::to_string(h);
     mustRun("ffmpeg", {"-hide_banner", "-loglevel", "error", "-f", "rawvideo", "-pixel_format",
-                       "bgra", "-video_size", size, "-framerate", "25", "-i", path("in.bgra"),
-                       "-c:v", "rawvideo", path("in.nut")});
+                       "bgra", "-video_size", clipSize, "-framerate", "25", "-i",
+                       path(name + ".bgra"), "-c:v", "rawvideo", path(name + ".nut")});
+    return frames.substr(0, frames.size() / (count + 1) * count);
   }
 
-  std::string throughCli(std::vector<std::string> options) {
-    options.insert(options.begin(), {"--raw", size});
-    options.insert(options.end(), {path("in.bgra"), path("cli.bgra")});
+  std::string throughCli(std::vector<std::string> options, const std::string& frames,
+                         const std::string& frameSize = size) {
+    writeFile(path("cli-in.bgra"), frames);
+    options.insert(options.begin(), {"--raw", frameSize});
+    options.insert(options.end(), {"--overwrite", path("cli-in.bgra"), path("cli.bgra")});
     EXPECT_EQ(run(installedFile("bin/tavik-denoise"), options), 0) << errors();
-    return readFile(path("cli.bgra")).substr(0, frames * frameBytes);
+    return readFile(path("cli.bgra"));
+  }
+  std::string throughCli(const std::vector<std::string>& options) {
+    return throughCli(options, input_);
   }
 
-  std::string throughMelt(const std::vector<Setting>& settings) {
-    std::vector<std::string> arguments = {"-quiet", path("in.nut"), "-filter",
-                                          "frei0r.tavik_denoiser"};
-    for (const Setting& s : settings) arguments.push_back(s.name + "=" + s.value);
+  // melt with one render thread renders its `arguments` (producers, filters)
+  // into raw BGRA frames.
+  std::string throughMelt(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "-quiet");
     arguments.insert(arguments.end(), {"-consumer", "avformat:" + path("melt.bgra"), "f=rawvideo",
                                        "vcodec=rawvideo", "pix_fmt=bgra", "an=1", "real_time=-1"});
     EXPECT_EQ(runShell(hostEnvironment() + commandLine("melt", arguments)), 0) << errors();
-    return readFile(path("melt.bgra")).substr(0, frames * frameBytes);
+    return readFile(path("melt.bgra"));
+  }
+  std::string throughMelt(const std::vector<Setting>& settings, const std::string& name = "in",
+                          std::size_t bytes = frames * frameBytes) {
+    std::vector<std::string> arguments = {path(name + ".nut"), "-filter", "frei0r.tavik_denoiser"};
+    for (const Setting& s : settings) arguments.push_back(s.name + "=" + s.value);
+    return throughMelt(arguments).substr(0, bytes);
   }
 
   std::string throughGstreamer(const std::vector<Setting>& settings) {
@@ -121,7 +140,7 @@ TEST_F(InstalledHosts, MeltAndGstreamerEqualTheCommandLine) {
   for (const Case& c : cases) {
     const std::string expected = colourOf(throughCli(c.options));
     ASSERT_EQ(expected.size(), frames * frameBytes / 4 * 3) << described(c);
-    EXPECT_NE(expected, colourOf(input_.substr(0, frames * frameBytes))) << described(c);
+    EXPECT_NE(expected, colourOf(input_)) << described(c);
     EXPECT_TRUE(colourOf(throughMelt(c.settings)) == expected) << "melt, " << described(c);
     EXPECT_EQ(errors(), "") << "melt, " << described(c);
     EXPECT_TRUE(colourOf(throughGstreamer(c.settings)) == expected) << "gst, " << described(c);
@@ -222,6 +241,63 @@ TEST_F(InstalledHosts, KeyframedValuesTakeEffectFrameByFrame) {
     EXPECT_TRUE(colourOf(throughMelt(keyframes)) == colourOf(expected))
         << described({keyframes, {}});
     EXPECT_EQ(errors(), "") << described({keyframes, {}});
+  }
+}
+
+// MLT's slices (`threads` on the filter, 0 for one a core) at a height they
+// divide, and at one that only fewer of them divide, as MLT then takes.
+TEST_F(InstalledHosts, MeltSlicesEqualTheCommandLine) {
+  struct Size {
+    int width, height;
+  };
+  for (const Size s : {Size{width, height}, Size{64, 48}}) {
+    const std::string name = std::to_string(s.width) + "x" + std::to_string(s.height);
+    const std::string frames = clip(s.width, s.height, 6, name);
+    const std::string expected = colourOf(throughCli({}, frames, name));
+    for (const char* threads : {"0", "1", "2", "4"}) {
+      const std::string melt = throughMelt({{"threads", threads}}, name, frames.size());
+      EXPECT_TRUE(colourOf(melt) == expected) << name << ", threads=" << threads;
+      EXPECT_EQ(errors(), "") << name << ", threads=" << threads;
+    }
+  }
+}
+
+// An editor's timeline, as a user plays, seeks and pauses: frames 0 to 3,
+// a jump forward to 40 to 42, frame 42 rendered four times more as a paused
+// frame is, and a jump back to 20 to 22. Each jump gives the result of a run
+// that starts there, and the paused frame stays the same bytes; with slices too.
+TEST_F(InstalledHosts, MeltSeeksStartAfreshAndAPausedFrameStandsStill) {
+  constexpr int w = 64, h = 48;
+  constexpr std::size_t bytes = std::size_t{4} * w * h;
+  const std::string frames = clip(w, h, 45, "timeline");
+  struct Cut {
+    int in, out;
+  };
+  const Cut cuts[] = {{0, 3}, {40, 42}, {42, 42}, {42, 42}, {42, 42}, {42, 42}, {20, 22}};
+  std::string expected;
+  for (const Cut cut : {cuts[0], cuts[1], cuts[6]}) {
+    const std::string part =
+        throughCli({}, frames.substr(cut.in * bytes, (cut.out - cut.in + 1) * bytes), "64x48");
+    expected += part;
+    if (cut.out == 42) {
+      for (int again = 0; again < 4; ++again) expected += part.substr(part.size() - bytes);
+    }
+  }
+  for (const char* threads : {"1", "4"}) {
+    std::string timeline = "<mlt><producer id=\"clip\"><property name=\"resource\">" +
+                           path("timeline.nut") +
+                           "</property><filter><property name=\"mlt_service\">"
+                           "frei0r.tavik_denoiser</property><property name=\"threads\">" +
+                           threads + "</property></filter></producer><playlist>";
+    for (const Cut cut : cuts) {
+      timeline += "<entry producer=\"clip\" in=\"" + std::to_string(cut.in) + "\" out=\"" +
+                  std::to_string(cut.out) + "\"/>";
+    }
+    writeFile(path("timeline.mlt"), timeline + "</playlist></mlt>");
+    EXPECT_TRUE(colourOf(throughMelt(std::vector<std::string>{path("timeline.mlt")})) ==
+                colourOf(expected))
+        << "threads=" << threads;
+    EXPECT_EQ(errors(), "") << "threads=" << threads;
   }
 }
 

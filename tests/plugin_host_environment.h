@@ -27,11 +27,12 @@ inline std::string linkedFolder(const std::string& folder, const std::string& fr
 inline std::string pluginHostEnvironment(const std::string& plugins, const std::string& work) {
   const std::string none = work + "/no-plugins";
   mkdir(none.c_str(), 0700);
-  // The modules melt uses here; xine's holds the deinterlacer MLT's loader
-  // picks first, and its fallback in avformat changes the pixels.
-  const std::string mlt =
-      linkedFolder(work + "/mlt-modules", TAVIK_MLT_MODULES,
-                   {"libmltcore.so", "libmltavformat.so", "libmltfrei0r.so", "libmltxine.so"});
+  // The modules melt uses here (xml reads the editors' projects); xine's holds
+  // the deinterlacer MLT's loader picks first, and its fallback in avformat
+  // changes the pixels.
+  const std::string mlt = linkedFolder(
+      work + "/mlt-modules", TAVIK_MLT_MODULES,
+      {"libmltcore.so", "libmltavformat.so", "libmltfrei0r.so", "libmltxine.so", "libmltxml.so"});
   const std::string gstreamer =
       linkedFolder(work + "/gstreamer-plugins", TAVIK_GSTREAMER_PLUGINS,
                    {"libgstcoreelements.so", "libgstrawparse.so", "libgstfrei0r.so"});
