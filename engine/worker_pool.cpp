@@ -1,7 +1,9 @@
 #include "engine/worker_pool.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <system_error>
 
 #ifdef _WIN32
@@ -233,4 +235,48 @@ void WorkerPool::awaitTasks(int count) {
     held.wait(signals_->done, [&] { return finished_.load() == count; });
     callerAsleep_ = false;
   }
+}
+
+namespace {
+
+// Never destroyed, nor taken from the heap, which a library loaded again
+// would take anew: nothing of it runs at exit or unload.
+struct SharedPool {
+  Lock lock{};
+  WorkerPool* pool = nullptr;
+  int holders = 0;
+};
+
+SharedPool& sharedPool() {
+  alignas(SharedPool) static unsigned char storage[sizeof(SharedPool)];
+  static SharedPool* const shared = new (storage) SharedPool;
+  return *shared;
+}
+
+void letGo(WorkerPool* held) {
+  SharedPool& shared = sharedPool();
+  const Held lock(shared.lock);
+  if (--shared.holders > 0) return;
+  // Joined under the lock, so that a pool started meanwhile never runs beside it.
+  delete held;
+  shared.pool = nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<WorkerPool> sharedWorkerPool(int mostThreads) {
+  SharedPool& shared = sharedPool();
+  WorkerPool* held = nullptr;
+  {
+    const Held lock(shared.lock);
+    if (shared.holders == 0) {
+      const int asked = threadsFromEnvironment();
+      shared.pool =
+          new WorkerPool(std::min(asked > 0 ? asked : processorsAvailable(), mostThreads));
+    }
+    ++shared.holders;
+    held = shared.pool;
+  }
+  // Should the holder's record fail to be had, shared_ptr lets go at once.
+  return {held, letGo};
 }

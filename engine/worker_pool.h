@@ -23,6 +23,15 @@ int threadsFromEnvironment();
 // variable is unset or empty. Front ends that can refuse to run check this.
 std::string threadChoiceError();
 
+class WorkerPool;
+
+// The process's pool, which all its holders share (a host's several filter
+// instances), started with the first: TAVIK_THREADS threads, or one for each
+// processor the process may use, at most `mostThreads`. It stops when its
+// last holder lets go, and never at the process's exit or a library's unload,
+// where joining threads would wait on hosts' threads or the loader's lock.
+std::shared_ptr<WorkerPool> sharedWorkerPool(int mostThreads);
+
 class WorkerPool {
  public:
   // The caller and up to threads - 1 workers; a worker that cannot be started

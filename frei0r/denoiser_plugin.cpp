@@ -3,8 +3,6 @@
 #include <limits>
 #include <stdexcept>
 
-#include "frei0r/process_threads.h"
-
 namespace {
 
 std::int32_t dimension(std::int64_t value) {
@@ -21,7 +19,7 @@ DenoiserPlugin::DenoiserPlugin(unsigned width, unsigned height)
     : width_(dimension(width)), bandHeight_(dimension(height)) {
   filter_.keepAlpha(true);
   filter_.keepEarlierHistory(true);
-  filter_.shareThreads(processThreads());
+  filter_.shareThreads(sharedWorkerPool(mostFrameThreads));
   startFor(bandHeight_);
 }
 

@@ -1,6 +1,5 @@
 #include "instance/instance_threads.h"
 
-#include <algorithm>
 #include <exception>
 #include <map>
 #include <memory>
@@ -22,7 +21,6 @@ using RunTable = std::map<const DenoiserInstance*, std::unique_ptr<RunThreads>>;
 
 struct ModuleThreads {
   std::mutex lock;  // instances may start, run and end on different host threads
-  std::weak_ptr<WorkerPool> pool;
   RunTable runs;
 };
 
@@ -32,15 +30,6 @@ ModuleThreads& moduleThreads() {
   alignas(ModuleThreads) static unsigned char storage[sizeof(ModuleThreads)];
   static ModuleThreads* const threads = new (storage) ModuleThreads;
   return *threads;
-}
-
-std::shared_ptr<WorkerPool> modulePool(ModuleThreads& module) {
-  std::shared_ptr<WorkerPool> pool = module.pool.lock();
-  if (pool == nullptr) {
-    pool = std::make_shared<WorkerPool>(instanceThreadCount());
-    module.pool = pool;
-  }
-  return pool;
 }
 
 // The run of `instance` out of the table. Runs are let go outside the table's
@@ -55,11 +44,6 @@ std::unique_ptr<RunThreads> takeRun(ModuleThreads& module, const DenoiserInstanc
 
 }  // namespace
 
-int instanceThreadCount() {
-  const int asked = threadsFromEnvironment();
-  return std::min(asked > 0 ? asked : processorsAvailable(), mostInstanceThreads);
-}
-
 void startInstanceThreads(const DenoiserInstance& instance, std::int32_t width, std::int32_t height,
                           std::int32_t pitch) {
   ModuleThreads& module = moduleThreads();
@@ -67,7 +51,7 @@ void startInstanceThreads(const DenoiserInstance& instance, std::int32_t width, 
   try {
     const std::lock_guard<std::mutex> guard(module.lock);
     earlier = takeRun(module, instance);  // a start without an end
-    std::shared_ptr<WorkerPool> pool = modulePool(module);
+    std::shared_ptr<WorkerPool> pool = sharedWorkerPool(mostInstanceThreads);
     if (pool->threads() == 1) return;
     run = std::make_unique<RunThreads>(std::move(pool), width, height, pitch);
     if (run->threads.allocated()) module.runs.emplace(&instance, std::move(run));

@@ -20,13 +20,10 @@
 // again past each end.
 constexpr int mostInstanceThreads = sizeof(void*) < 8 ? 16 : mostFrameThreads;
 
-// How many threads a pool made now has: TAVIK_THREADS, or, when it is unset or
-// refused (the module has no way to say why), one for each processor the
-// process may use; at most mostInstanceThreads.
-int instanceThreadCount();
-
-// The instance's run gets rings for frames of this geometry on the module's
-// pool. With one thread, or rings that cannot be had, it gets none and
+// The instance's run gets rings for frames of this geometry on the process's
+// pool (sharedWorkerPool: TAVIK_THREADS, or one thread for each processor when
+// it is unset or refused, which the module has no way to say; at most
+// mostInstanceThreads). With one thread, or rings that cannot be had, it gets none and
 // works on the caller's thread alone.
 void startInstanceThreads(const DenoiserInstance& instance, std::int32_t width, std::int32_t height,
                           std::int32_t pitch);
