@@ -2,9 +2,9 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_clip.h"
+#include "denoiser/denoiser.h"
 #include "engine/frame_procedure.h"
 #include "engine/kernels.h"
-#include "frontend/denoiser.h"
 
 namespace {
 

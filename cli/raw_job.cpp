@@ -9,7 +9,7 @@
 #include "cli/errors.h"
 #include "cli/output_file.h"
 #include "cli/raw_frames.h"
-#include "frontend/denoiser.h"
+#include "denoiser/denoiser.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "cli/staged_pipeline.h"
 #include "cli/time_range.h"
 #include "cli/video_encoder.h"
-#include "frontend/denoiser.h"
+#include "denoiser/denoiser.h"
 
 extern "C" {
 #include <libavutil/pixdesc.h>

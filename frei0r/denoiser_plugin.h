@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "denoiser/denoiser.h"
 #include "frei0r/frame_times.h"
 #include "frei0r/plugin_parameters.h"
-#include "frontend/denoiser.h"
 
 class DenoiserPlugin {
  public:

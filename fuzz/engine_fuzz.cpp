@@ -11,8 +11,8 @@
 #include <limits>
 #include <vector>
 
+#include "editor/instance/lifecycle.h"
 #include "engine/frame_procedure.h"
-#include "instance/lifecycle.h"
 #include "tests/reference_model.h"
 
 namespace {

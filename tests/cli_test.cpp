@@ -13,8 +13,8 @@
 #include <random>
 #include <thread>
 
+#include "denoiser/denoiser.h"
 #include "engine/worker_pool.h"
-#include "frontend/denoiser.h"
 #include "tests/command_fixture.h"
 
 namespace {

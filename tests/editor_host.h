@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "instance/denoiser_instance.h"
-#include "instance/host_procedures.h"
+#include "editor/instance/denoiser_instance.h"
+#include "editor/instance/host_procedures.h"
 
 struct EditorHost {
   DenoiserInstance instance;

@@ -1,4 +1,4 @@
-#include "instance/lifecycle.h"
+#include "editor/instance/lifecycle.h"
 
 #include <gtest/gtest.h>
 

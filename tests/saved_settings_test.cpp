@@ -1,4 +1,4 @@
-#include "instance/saved_settings.h"
+#include "editor/instance/saved_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "instance/host_procedures.h"
+#include "editor/instance/host_procedures.h"
 
 namespace {
 

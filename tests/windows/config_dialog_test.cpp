@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "instance/denoiser_instance.h"
+#include "editor/dialog/dialog_resources.h"
+#include "editor/instance/denoiser_instance.h"
 #include "settings/presets.h"
 #include "tools/vdhost/dialog_session.h"
 #include "tools/vdhost/filter_instance.h"
 #include "tools/vdhost/filter_module.h"
-#include "ui/dialog_resources.h"
 
 namespace {
 

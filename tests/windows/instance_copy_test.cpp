@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "instance/denoiser_instance.h"
+#include "editor/instance/denoiser_instance.h"
 #include "tools/vdhost/checked_heap.h"
 #include "tools/vdhost/filter_instance.h"
 #include "tools/vdhost/filter_module.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "host/host_interface.h"
-#include "instance/denoiser_instance.h"
+#include "editor/instance/denoiser_instance.h"
+#include "editor/records/host_interface.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "instance/instance_threads.h"
+#include "editor/instance/instance_threads.h"
 #include "tools/vdhost/checked_heap.h"
 #include "tools/vdhost/filter_instance.h"
 #include "tools/vdhost/filter_module.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "frontend/denoiser.h"
+#include "denoiser/denoiser.h"
 
 namespace {
 

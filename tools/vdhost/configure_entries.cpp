@@ -1,8 +1,8 @@
 #include "tools/vdhost/configure_entries.h"
 
+#include "editor/dialog/dialog_resources.h"
 #include "tools/vdhost/dialog_session.h"
 #include "tools/vdhost/host_error.h"
-#include "ui/dialog_resources.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "host/host_interface.h"
+#include "editor/records/host_interface.h"
 #include "tools/vdhost/filter_module.h"
 #include "tools/vdhost/frame_buffer.h"
 #include "tools/vdhost/script_line.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "host/host_interface.h"
+#include "editor/records/host_interface.h"
 
 class FilterModule {
  public:

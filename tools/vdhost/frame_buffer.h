@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/host_interface.h"
+#include "editor/records/host_interface.h"
 
 struct FrameLayout {
   std::int32_t rowBytes;  // distance between rows: at least 4 * width, a multiple of 4

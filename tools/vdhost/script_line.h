@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host_interface.h"
+#include "editor/records/host_interface.h"
 
 struct ScriptArgument {
   ScriptValue::Type type = ScriptValue::voidType;

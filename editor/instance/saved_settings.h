@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "host/host_interface.h"
-#include "instance/denoiser_instance.h"
+#include "editor/instance/denoiser_instance.h"
+#include "editor/records/host_interface.h"
 
 // The script object with the one method `Config`.
 extern const ScriptObject denoiserScriptObject;

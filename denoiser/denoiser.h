@@ -16,7 +16,6 @@
 #include "engine/frame_threads.h"
 #include "engine/frame_view.h"
 #include "engine/working_buffers.h"
-#include "settings/presets.h"
 
 class Denoiser {
  public:

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "instance/denoiser_instance.h"
+#include "editor/instance/denoiser_instance.h"
 
 // Default settings; every buffer field null, so an end before any start frees nothing.
 void initInstance(DenoiserInstance& instance);

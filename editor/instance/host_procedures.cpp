@@ -1,8 +1,8 @@
-#include "instance/host_procedures.h"
+#include "editor/instance/host_procedures.h"
 
+#include "editor/instance/instance_threads.h"
+#include "editor/instance/lifecycle.h"
 #include "engine/frame_procedure.h"
-#include "instance/instance_threads.h"
-#include "instance/lifecycle.h"
 
 namespace {
 

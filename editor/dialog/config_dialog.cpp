@@ -1,16 +1,16 @@
-#include "ui/config_dialog.h"
+#include "editor/dialog/config_dialog.h"
 
 #include <shellapi.h>
 
 #include <iterator>
 #include <string>
 
-#include "instance/denoiser_instance.h"
+#include "editor/dialog/dialog_resources.h"
+#include "editor/dialog/web_page.h"
+#include "editor/instance/denoiser_instance.h"
 #include "settings/intensity_text.h"
 #include "settings/presets.h"
 #include "settings/threshold_text.h"
-#include "ui/dialog_resources.h"
-#include "ui/web_page.h"
 
 std::uint8_t presetsReady = 0;
 

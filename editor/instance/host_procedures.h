@@ -2,7 +2,7 @@
 // record and works on the DenoiserInstance inside it.
 #pragma once
 
-#include "host/host_interface.h"
+#include "editor/records/host_interface.h"
 
 int TAVIK_CDECL denoiseInit(FilterActivation* activation, const HostFunctions* functions);
 // 0 when the run can begin; nonzero when the buffers cannot be had.

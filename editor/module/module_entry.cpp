@@ -1,6 +1,6 @@
 // The two functions the host finds by name when it loads the module.
-#include "host/host_interface.h"
-#include "module/filter_definition.h"
+#include "editor/module/filter_definition.h"
+#include "editor/records/host_interface.h"
 
 namespace {
 

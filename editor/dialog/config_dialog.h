@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "host/host_interface.h"
+#include "editor/records/host_interface.h"
 
 // Runs dialog 101 over the activation record's instance record, owned by
 // `ownerWindow`. Returns 0 when OK stored the settings, 1 when the user

@@ -1,8 +1,8 @@
-#include "instance/lifecycle.h"
+#include "editor/instance/lifecycle.h"
 
 #include <cstring>
 
-#include "instance/instance_threads.h"
+#include "editor/instance/instance_threads.h"
 
 void initInstance(DenoiserInstance& instance) {
   clearWorkingBuffers(instance.buffers);

@@ -1,7 +1,7 @@
 // The module's one filter as the host registers it.
 #pragma once
 
-#include "host/host_interface.h"
+#include "editor/records/host_interface.h"
 
 // Handed to the host's registration, which copies it; never changed here.
 extern FilterDefinition denoiserDefinition;

@@ -1,4 +1,4 @@
-#include "instance/saved_settings.h"
+#include "editor/instance/saved_settings.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "frontend/denoiser.h"
+#include "denoiser/denoiser.h"
 
 #include <algorithm>
 #include <cstdlib>

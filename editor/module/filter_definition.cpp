@@ -1,10 +1,10 @@
-#include "module/filter_definition.h"
+#include "editor/module/filter_definition.h"
 
-#include "instance/denoiser_instance.h"
-#include "instance/host_procedures.h"
-#include "instance/saved_settings.h"
-#include "module/maker_credit.h"
-#include "ui/config_dialog.h"
+#include "editor/dialog/config_dialog.h"
+#include "editor/instance/denoiser_instance.h"
+#include "editor/instance/host_procedures.h"
+#include "editor/instance/saved_settings.h"
+#include "editor/module/maker_credit.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
+#include "editor/instance/denoiser_instance.h"
 #include "engine/frame_threads.h"
-#include "instance/denoiser_instance.h"
 
 // A 32-bit host keeps its address space for the frames of its own and of the
 // other filters: each thread but the caller reserves a stack (the host

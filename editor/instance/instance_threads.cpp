@@ -1,4 +1,4 @@
-#include "instance/instance_threads.h"
+#include "editor/instance/instance_threads.h"
 
 #include <exception>
 #include <map>
