@@ -1,8 +1,6 @@
 # `cpack -G DEB` in the build folder: tavik-denoiser_<version>_<arch>.deb with
 # everything the install rules put in place, under /usr. dpkg-shlibdeps
 # finds the dependencies: the FFmpeg libraries and the C and C++ runtimes.
-set(TAVIK_PACKAGE_MAINTAINER "Tavik Denoiser authors"
-    CACHE STRING "Maintainer field of the Debian package")
 
 # cpack packs the tree as built (the tests pack it while other tests run);
 # it starts no build of its own.

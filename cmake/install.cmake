@@ -3,10 +3,6 @@
 # that Kdenlive and Shotcut need before they show the filter.
 include(GNUInstallDirs)
 
-# MLT, GStreamer and FFmpeg look in <prefix>/lib/frei0r-1 (on Debian
-# /usr/lib/frei0r-1 and /usr/local/lib/frei0r-1), never in a multiarch folder.
-set(TAVIK_FREI0R_INSTALL_DIR "lib/frei0r-1"
-    CACHE STRING "Folder of the frei0r plug-in, relative to the prefix")
 set(TAVIK_DOC_INSTALL_DIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/tavik-denoiser")
 
 install(TARGETS tavik-denoise RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
