@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "cli/av_handles.h"
+#include "cli/files/output_file.h"
 #include "cli/options.h"
 #include "cli/orientation.h"
-#include "cli/output_file.h"
 #include "engine/frame_view.h"
 
 class Comparison {

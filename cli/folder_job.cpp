@@ -16,9 +16,9 @@
 
 #include "cli/container.h"
 #include "cli/errors.h"
-#include "cli/interrupt_cleanup.h"
+#include "cli/files/interrupt_cleanup.h"
+#include "cli/files/output_file.h"
 #include "cli/notices.h"
-#include "cli/output_file.h"
 #include "engine/worker_pool.h"
 
 namespace {

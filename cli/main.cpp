@@ -15,9 +15,9 @@ extern "C" {
 }
 
 #include "cli/errors.h"
-#include "cli/file_identity.h"
+#include "cli/files/file_identity.h"
+#include "cli/files/interrupt_cleanup.h"
 #include "cli/folder_job.h"
-#include "cli/interrupt_cleanup.h"
 #include "cli/notices.h"
 #include "cli/options.h"
 #include "cli/raw_job.h"

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "cli/errors.h"
-#include "cli/output_file.h"
-#include "cli/raw_frames.h"
+#include "cli/files/output_file.h"
+#include "cli/files/raw_frames.h"
 #include "frontend/denoiser.h"
 
 namespace {

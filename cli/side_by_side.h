@@ -7,8 +7,8 @@ extern "C" {
 #include <libavutil/rational.h>
 }
 
+#include "cli/files/output_file.h"
 #include "cli/orientation.h"
-#include "cli/output_file.h"
 #include "engine/frame_view.h"
 
 // Both frames have the same size, and are shown as `shown` says, with pixels

@@ -1,4 +1,4 @@
-#include "cli/raw_frames.h"
+#include "cli/files/raw_frames.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "cli/output_path.h"
+#include "cli/files/output_path.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "cli/file_identity.h"
+#include "cli/files/file_identity.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

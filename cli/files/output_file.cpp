@@ -1,4 +1,4 @@
-#include "cli/output_file.h"
+#include "cli/files/output_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "cli/errors.h"
-#include "cli/interrupt_cleanup.h"
+#include "cli/files/interrupt_cleanup.h"
+#include "cli/files/output_path.h"
 #include "cli/notices.h"
-#include "cli/output_path.h"
 
 namespace {
 
