@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <optional>
 
-#include "cli/av_handles.h"
 #include "cli/files/output_file.h"
+#include "cli/media/av_handles.h"
+#include "cli/media/orientation.h"
 #include "cli/options.h"
-#include "cli/orientation.h"
 #include "engine/frame_view.h"
 
 class Comparison {

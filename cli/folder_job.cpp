@@ -14,10 +14,10 @@
 #include <map>
 #include <vector>
 
-#include "cli/container.h"
 #include "cli/errors.h"
 #include "cli/files/interrupt_cleanup.h"
 #include "cli/files/output_file.h"
+#include "cli/media/container.h"
 #include "cli/notices.h"
 #include "engine/worker_pool.h"
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "cli/av_handles.h"
-#include "cli/frame_converter.h"
-#include "cli/media_input.h"
+#include "cli/media/av_handles.h"
+#include "cli/media/frame_converter.h"
+#include "cli/media/media_input.h"
 #include "cli/psnr_meter.h"
 
 class QualityCheck {

@@ -8,9 +8,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "cli/av_handles.h"
 #include "cli/errors.h"
-#include "cli/frame_converter.h"
+#include "cli/media/av_handles.h"
+#include "cli/media/frame_converter.h"
 
 namespace {
 

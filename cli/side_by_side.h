@@ -8,7 +8,7 @@ extern "C" {
 }
 
 #include "cli/files/output_file.h"
-#include "cli/orientation.h"
+#include "cli/media/orientation.h"
 #include "engine/frame_view.h"
 
 // Both frames have the same size, and are shown as `shown` says, with pixels

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "cli/av_handles.h"
-#include "cli/media_input.h"
+#include "cli/media/av_handles.h"
+#include "cli/media/media_input.h"
 #include "cli/options.h"
 
 class TimeRange {

@@ -1,4 +1,4 @@
-#include "cli/encoder_names.h"
+#include "cli/media/encoder_names.h"
 
 #include <utility>
 #include <vector>

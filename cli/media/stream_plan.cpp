@@ -1,7 +1,7 @@
-#include "cli/stream_plan.h"
+#include "cli/media/stream_plan.h"
 
-#include "cli/encoder_names.h"
 #include "cli/errors.h"
+#include "cli/media/encoder_names.h"
 #include "cli/notices.h"
 
 namespace {

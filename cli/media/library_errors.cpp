@@ -1,4 +1,4 @@
-#include "cli/library_errors.h"
+#include "cli/media/library_errors.h"
 
 #include <cstdarg>
 #include <cstdio>

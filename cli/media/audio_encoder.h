@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "cli/av_handles.h"
+#include "cli/media/av_handles.h"
 
 struct SwrContext;
 struct AVAudioFifo;

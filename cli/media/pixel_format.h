@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "cli/av_handles.h"
+#include "cli/media/av_handles.h"
 
 // The largest number of bits a component of the format has.
 int componentBits(AVPixelFormat format);

@@ -1,4 +1,4 @@
-#include "cli/video_encoder.h"
+#include "cli/media/video_encoder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "cli/container.h"
-#include "cli/encoder_names.h"
 #include "cli/errors.h"
-#include "cli/frame_converter.h"
-#include "cli/library_errors.h"
-#include "cli/pixel_format.h"
-#include "cli/stream_plan.h"
+#include "cli/media/container.h"
+#include "cli/media/encoder_names.h"
+#include "cli/media/frame_converter.h"
+#include "cli/media/library_errors.h"
+#include "cli/media/pixel_format.h"
+#include "cli/media/stream_plan.h"
 
 extern "C" {
 #include <libavutil/opt.h>

@@ -1,4 +1,4 @@
-#include "cli/av_handles.h"
+#include "cli/media/av_handles.h"
 
 #include <new>
 

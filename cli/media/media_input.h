@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/av_handles.h"
+#include "cli/media/av_handles.h"
 
 // "WIDTHxHEIGHT", as messages give a frame size.
 std::string sizeText(int width, int height);

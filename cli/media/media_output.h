@@ -10,15 +10,15 @@
 #include <utility>
 #include <vector>
 
-#include "cli/audio_encoder.h"
-#include "cli/av_handles.h"
-#include "cli/container.h"
 #include "cli/files/output_file.h"
-#include "cli/media_input.h"
-#include "cli/orientation.h"
-#include "cli/stream_plan.h"
-#include "cli/time_range.h"
-#include "cli/video_encoder.h"
+#include "cli/media/audio_encoder.h"
+#include "cli/media/av_handles.h"
+#include "cli/media/container.h"
+#include "cli/media/media_input.h"
+#include "cli/media/orientation.h"
+#include "cli/media/stream_plan.h"
+#include "cli/media/time_range.h"
+#include "cli/media/video_encoder.h"
 
 class MediaOutput {
  public:

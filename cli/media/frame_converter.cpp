@@ -1,4 +1,4 @@
-#include "cli/frame_converter.h"
+#include "cli/media/frame_converter.h"
 
 #include <new>
 #include <string>

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "cli/av_handles.h"
-#include "cli/container.h"
+#include "cli/media/av_handles.h"
+#include "cli/media/container.h"
 #include "cli/options.h"
 
 struct StreamPlan {

@@ -1,9 +1,9 @@
-#include "cli/lingering_subtitles.h"
+#include "cli/media/lingering_subtitles.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "cli/library_errors.h"
+#include "cli/media/library_errors.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "cli/av_handles.h"
-#include "cli/container.h"
-#include "cli/encoder_options.h"
-#include "cli/media_input.h"
+#include "cli/media/av_handles.h"
+#include "cli/media/container.h"
+#include "cli/media/encoder_options.h"
+#include "cli/media/media_input.h"
 #include "cli/options.h"
 
 struct EncoderChoice {

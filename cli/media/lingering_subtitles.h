@@ -6,8 +6,8 @@
 
 #include <functional>
 
-#include "cli/media_input.h"
-#include "cli/time_range.h"
+#include "cli/media/media_input.h"
+#include "cli/media/time_range.h"
 
 // The subtitle packets that begin in the minute before the range's start,
 // in the input's stream numbers and time bases, each to `sink` (which

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/av_handles.h"
+#include "cli/media/av_handles.h"
 #include "engine/frame_view.h"
 
 // Pixel (x, y) of a frame as decoded shows at (xx * x + xy * y, yx * x +

@@ -1,4 +1,4 @@
-#include "cli/pixel_format.h"
+#include "cli/media/pixel_format.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "cli/time_range.h"
+#include "cli/media/time_range.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "cli/audio_encoder.h"
+#include "cli/media/audio_encoder.h"
 
 #include <algorithm>
 #include <new>

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "cli/av_handles.h"
+#include "cli/media/av_handles.h"
 #include "engine/frame_view.h"
 
 struct SwsContext;

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "cli/av_handles.h"
+#include "cli/media/av_handles.h"
 
 struct Container {
   const AVOutputFormat* format;

@@ -1,9 +1,9 @@
-#include "cli/media_input.h"
+#include "cli/media/media_input.h"
 
 #include <cstdio>
 
 #include "cli/errors.h"
-#include "cli/library_errors.h"
+#include "cli/media/library_errors.h"
 
 extern "C" {
 #include <libavutil/avutil.h>

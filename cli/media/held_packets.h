@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "cli/av_handles.h"
+#include "cli/media/av_handles.h"
 
 class HeldPackets {
  public:

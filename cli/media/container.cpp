@@ -1,4 +1,4 @@
-#include "cli/container.h"
+#include "cli/media/container.h"
 
 #include <cstring>
 #include <initializer_list>

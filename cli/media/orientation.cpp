@@ -1,4 +1,4 @@
-#include "cli/orientation.h"
+#include "cli/media/orientation.h"
 
 #include <algorithm>
 #include <cmath>

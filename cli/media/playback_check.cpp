@@ -1,11 +1,11 @@
-#include "cli/playback_check.h"
+#include "cli/media/playback_check.h"
 
 #include <optional>
 
-#include "cli/av_handles.h"
 #include "cli/errors.h"
-#include "cli/library_errors.h"
-#include "cli/media_input.h"
+#include "cli/media/av_handles.h"
+#include "cli/media/library_errors.h"
+#include "cli/media/media_input.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "cli/media_output.h"
+#include "cli/media/media_output.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "cli/errors.h"
-#include "cli/library_errors.h"
-#include "cli/playback_check.h"
+#include "cli/media/library_errors.h"
+#include "cli/media/playback_check.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "cli/encoder_options.h"
+#include "cli/media/encoder_options.h"
 
 #include <algorithm>
 #include <memory>
 
-#include "cli/av_handles.h"
 #include "cli/errors.h"
+#include "cli/media/av_handles.h"
 
 extern "C" {
 #include <libavutil/dict.h>

@@ -1,4 +1,4 @@
-#include "cli/held_packets.h"
+#include "cli/media/held_packets.h"
 
 void HeldPackets::hold(AVPacket& packet) {
   if (held_ == packets_.size()) packets_.push_back(newPacket());
