@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "cli/comparison.h"
 #include "cli/errors.h"
 #include "cli/media/container.h"
 #include "cli/media/frame_converter.h"
@@ -21,8 +20,9 @@
 #include "cli/media/time_range.h"
 #include "cli/media/video_encoder.h"
 #include "cli/notices.h"
-#include "cli/progress_line.h"
-#include "cli/quality_check.h"
+#include "cli/report/comparison.h"
+#include "cli/report/progress_line.h"
+#include "cli/report/quality_check.h"
 #include "cli/staged_pipeline.h"
 #include "frontend/denoiser.h"
 

@@ -1,9 +1,9 @@
-#include "cli/comparison.h"
+#include "cli/report/comparison.h"
 
 #include <string>
 
 #include "cli/errors.h"
-#include "cli/side_by_side.h"
+#include "cli/report/side_by_side.h"
 
 Comparison::Comparison(const VideoOptions& options, bool overwrite, const AVStream& video)
     : file_(options.comparePath, overwrite),

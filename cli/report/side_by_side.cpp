@@ -1,4 +1,4 @@
-#include "cli/side_by_side.h"
+#include "cli/report/side_by_side.h"
 
 #include <cstring>
 #include <utility>

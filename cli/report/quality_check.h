@@ -9,7 +9,7 @@
 #include "cli/media/av_handles.h"
 #include "cli/media/frame_converter.h"
 #include "cli/media/media_input.h"
-#include "cli/psnr_meter.h"
+#include "cli/report/psnr_meter.h"
 
 class QualityCheck {
  public:

@@ -1,4 +1,4 @@
-#include "cli/quality_check.h"
+#include "cli/report/quality_check.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "cli/psnr_meter.h"
+#include "cli/report/psnr_meter.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "cli/progress_line.h"
+#include "cli/report/progress_line.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
