@@ -1,4 +1,4 @@
-#include "cli/video_job.h"
+#include "cli/jobs/video_job.h"
 
 #include <cstdio>
 #include <deque>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/errors.h"
+#include "cli/jobs/staged_pipeline.h"
 #include "cli/media/container.h"
 #include "cli/media/frame_converter.h"
 #include "cli/media/held_packets.h"
@@ -23,7 +24,6 @@
 #include "cli/report/comparison.h"
 #include "cli/report/progress_line.h"
 #include "cli/report/quality_check.h"
-#include "cli/staged_pipeline.h"
 #include "frontend/denoiser.h"
 
 extern "C" {

@@ -1,4 +1,4 @@
-#include "cli/folder_job.h"
+#include "cli/jobs/folder_job.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>

@@ -1,4 +1,4 @@
-#include "cli/raw_job.h"
+#include "cli/jobs/raw_job.h"
 
 #include <unistd.h>
 

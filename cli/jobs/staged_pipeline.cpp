@@ -1,4 +1,4 @@
-#include "cli/staged_pipeline.h"
+#include "cli/jobs/staged_pipeline.h"
 
 #include <exception>
 #include <mutex>

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "cli/bounded_queue.h"
+#include "cli/jobs/bounded_queue.h"
 
 template <class Item>
 using FillStage = std::function<bool(Item& item)>;  // false: no more items
