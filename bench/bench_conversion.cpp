@@ -6,8 +6,8 @@
 
 #include <random>
 
-#include "cli/frame_converter.h"
-#include "cli/orientation.h"
+#include "cli/media/frame_converter.h"
+#include "cli/media/orientation.h"
 
 namespace {
 

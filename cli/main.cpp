@@ -15,13 +15,13 @@ extern "C" {
 }
 
 #include "cli/errors.h"
-#include "cli/file_identity.h"
-#include "cli/folder_job.h"
-#include "cli/interrupt_cleanup.h"
+#include "cli/files/file_identity.h"
+#include "cli/files/interrupt_cleanup.h"
+#include "cli/jobs/folder_job.h"
+#include "cli/jobs/raw_job.h"
+#include "cli/jobs/video_job.h"
 #include "cli/notices.h"
 #include "cli/options.h"
-#include "cli/raw_job.h"
-#include "cli/video_job.h"
 #include "engine/kernels.h"
 #include "engine/worker_pool.h"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "cli/errors.h"
+#include "cli/files/raw_frames.h"
 #include "cli/options.h"
-#include "cli/raw_frames.h"
 
 namespace {
 

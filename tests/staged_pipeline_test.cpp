@@ -1,7 +1,7 @@
 // Stages on their own threads: every item through every stage in order, a
 // bounded number in flight, and a failure anywhere ending every stage with the
 // first failure reported.
-#include "cli/staged_pipeline.h"
+#include "cli/jobs/staged_pipeline.h"
 
 #include <gtest/gtest.h>
 

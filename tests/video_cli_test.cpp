@@ -18,8 +18,8 @@
 #include <thread>
 
 #include "cli/errors.h"
-#include "cli/library_errors.h"
-#include "cli/playback_check.h"
+#include "cli/media/library_errors.h"
+#include "cli/media/playback_check.h"
 #include "tests/command_fixture.h"
 
 namespace {
