@@ -2,15 +2,56 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 
 #include "cli/errors.h"
 #include "engine/worker_pool.h"
+#include "settings/digits_text.h"
 #include "settings/frame_size_text.h"
 #include "settings/presets.h"
+#include "settings/setting_table.h"
+
+namespace {
+
+bool shownHere(const SettingOption& option) {
+  return (option.frontEnds & shownIn::commandLine) != 0;
+}
+
+// A pass is on by default; its option switches it off.
+std::string optionOf(const SettingOption& option) {
+  if (option.kind == SettingKind::onOff) return std::string("--no-") + option.name;
+  return std::string("--") + option.name;
+}
+
+// An option and its meaning, in the usage text's two columns.
+std::string usageLine(const std::string& option, const std::string& meaning) {
+  std::string line = "  " + option;
+  line.resize(std::max<std::size_t>(26, line.size() + 1), ' ');
+  return line + meaning + "\n";
+}
+
+// The preset, then the settings with a value, then the passes' switches.
+std::string filterUsage() {
+  std::string values;
+  std::string switches;
+  for (const SettingOption& option : settingTable) {
+    if (!shownHere(option)) continue;
+    const std::string what = option.what;
+    if (option.kind == SettingKind::onOff) {
+      switches += usageLine(optionOf(option), "switch the " + what + " off");
+    } else {
+      const char* placeholder = option.kind == SettingKind::number ? " X" : " N";
+      values += usageLine(optionOf(option) + placeholder,
+                          what + ", " + settingRangeText(option) + " (default " +
+                              settingValueText(option, option.defaultValue) + ")");
+    }
+  }
+  return usageLine("--preset NAME", presetNames(", ")) + values + switches;
+}
+
+}  // namespace
 
 const char* const usageLines =
     "usage: tavik-denoise INPUT OUTPUT [options]\n"
@@ -24,13 +65,8 @@ const std::string usageText =
     "first, packed) with --raw, where INPUT and OUTPUT may be '-' for standard input and\n"
     "output. Options take their value as the next argument or after '=' (--crf=20);\n"
     "after '--' every argument is a file name, even one that starts with '-'.\n"
-    "filter:\n"
-    "  --preset NAME           " +
-    presetNames(", ") + "\n" +
-    "  --threshold N           temporal threshold, 0 to 4294967295 (default 30)\n"
-    "  --intensity X           spatial intensity, a number greater than 0 (default 4.0)\n"
-    "  --no-temporal           switch the temporal pass off\n"
-    "  --no-spatial            switch the spatial pass off\n"
+    "filter:\n" +
+    filterUsage() +
     "video files:\n"
     "  --crf N                 quality of the encoder's constant-rate mode (default 18)\n"
     "  --codec NAME            FFmpeg video encoder, or the format: h264, hevc, vp9, av1\n"
@@ -89,13 +125,9 @@ bool allDigits(const std::string& text) {
 
 // Decimal digits to a value no larger than `limit`; false when out of range.
 bool parseDecimal(const std::string& text, std::uint64_t limit, std::uint64_t& value) {
-  if (!allDigits(text)) return false;
-  value = 0;
-  for (char c : text) {
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    if (value > limit) return false;
-  }
-  return true;
+  const std::optional<std::uint64_t> digits = digitsValue(text, limit);
+  value = digits.value_or(0);
+  return digits.has_value();
 }
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
@@ -111,28 +143,6 @@ int filterThreads(const Options& options) {
     if (choice != 0) return choice;
   }
   return processorsAvailable();
-}
-
-std::uint32_t parseThreshold(const std::string& text) {
-  std::uint64_t value = 0;
-  if (!parseDecimal(text, std::numeric_limits<std::uint32_t>::max(), value)) {
-    throw UsageError("invalid threshold " + quoted(text) +
-                     ": expected an unsigned 32-bit integer (0 to 4294967295)");
-  }
-  return static_cast<std::uint32_t>(value);
-}
-
-double parseIntensity(const std::string& text) {
-  const char* begin = text.c_str();
-  char* end = nullptr;
-  errno = 0;
-  const double value = std::strtod(begin, &end);
-  const bool whole = !text.empty() && end == begin + text.size();
-  if (!whole || !std::isfinite(value) || !(value > 0.0)) {
-    throw UsageError("invalid intensity " + quoted(text) +
-                     ": expected a finite number greater than 0");
-  }
-  return value;
 }
 
 void parseSize(const std::string& text, std::int32_t& width, std::int32_t& height) {
@@ -286,6 +296,16 @@ std::int64_t parseFrameNumber(const std::string& text) {
   return static_cast<std::int64_t>(value);
 }
 
+// A setting's value; throws UsageError naming the bad text.
+double parseSetting(const SettingOption& option, const std::string& text) {
+  const std::optional<double> value = settingFromText(option, text);
+  if (!value) {
+    throw UsageError("invalid " + std::string(option.name) + " " + quoted(text) + ": expected " +
+                     settingExpectation(option));
+  }
+  return *value;
+}
+
 // True when `option` is one of the filter's; reads its value.
 bool parseFilterOption(const std::string& option, Arguments& arguments, FilterSettings& s) {
   if (option == "--preset") {
@@ -295,18 +315,16 @@ bool parseFilterOption(const std::string& option, Arguments& arguments, FilterSe
       throw UsageError("unknown preset " + quoted(name) + ": expected one of " + presetNames(", "));
     applyPreset(*preset, s);
     s.temporalEnabled = s.spatialEnabled = 1;
-  } else if (option == "--threshold") {
-    s.temporalThreshold = parseThreshold(arguments.valueOf(option));
-  } else if (option == "--intensity") {
-    s.spatialIntensity = parseIntensity(arguments.valueOf(option));
-  } else if (option == "--no-temporal") {
-    s.temporalEnabled = 0;
-  } else if (option == "--no-spatial") {
-    s.spatialEnabled = 0;
-  } else {
-    return false;
+    return true;
   }
-  return true;
+  for (const SettingOption& setting : settingTable) {
+    if (!shownHere(setting) || option != optionOf(setting)) continue;
+    const bool switchedOff = setting.kind == SettingKind::onOff;
+    setSetting(s, setting.field,
+               switchedOff ? 0.0 : parseSetting(setting, arguments.valueOf(option)));
+    return true;
+  }
+  return false;
 }
 
 // True when `option` applies to video files only; reads its value.

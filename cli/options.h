@@ -67,9 +67,7 @@ int stepThreads(const Options& options);
 // else one a processor.
 int filterThreads(const Options& options);
 
-// Parsers for single values; each throws UsageError naming the bad text.
-std::uint32_t parseThreshold(const std::string& text);
-double parseIntensity(const std::string& text);
+// The frame size of --raw; throws UsageError naming the bad text.
 void parseSize(const std::string& text, std::int32_t& width, std::int32_t& height);
 
 extern const std::string usageText;   // --help

@@ -2,11 +2,27 @@
 
 #include <cstdio>
 #include <optional>
+#include <vector>
 
-#include "frei0r/parameter_mapping.h"
 #include "settings/presets.h"
+#include "settings/setting_table.h"
 
 namespace {
+
+// The preset's parameter comes first; each setting follows in the table's
+// order, as a host's double from 0 to 1.
+const SettingOption& settingAt(int index) { return settingTable[index - 1]; }
+
+static_assert(parameterCount == 1 + static_cast<int>(std::size(settingTable)));
+static_assert(thresholdParameter == 1 + static_cast<int>(SettingField::temporalThreshold));
+static_assert(intensityParameter == 1 + static_cast<int>(SettingField::spatialIntensity));
+constexpr bool pluginShowsEverySetting() {
+  for (const SettingOption& option : settingTable) {
+    if ((option.frontEnds & shownIn::frei0rPlugin) == 0) return false;
+  }
+  return true;
+}
+static_assert(pluginShowsEverySetting(), "the parameters' indexes are the table's");
 
 const std::string presetChoices = presetNames(" or ");
 const std::string presetExplanation =
@@ -14,15 +30,37 @@ const std::string presetExplanation =
     " (any case); sets the threshold and the intensity. Empty or 0: use those two "
     "parameters";
 
-const f0r_param_info_t parameterTable[parameterCount] = {
-    {"preset", F0R_PARAM_STRING, presetExplanation.c_str()},
-    {"temporal", F0R_PARAM_BOOL, "Blend still areas with the previous output"},
-    {"spatial", F0R_PARAM_BOOL, "Smooth flat areas within the frame"},
-    {"threshold", F0R_PARAM_DOUBLE,
-     "Temporal threshold / 10000 (0.003 = 30, the default); 0 switches blending off"},
-    {"intensity", F0R_PARAM_DOUBLE,
-     "Spatial intensity / 100 (0.04 = 4.0, the default); larger smooths more"},
-};
+std::string capitalized(std::string_view text) {
+  std::string shown(text);
+  if (!shown.empty() && shown[0] >= 'a' && shown[0] <= 'z')
+    shown[0] = static_cast<char>(shown[0] - 'a' + 'A');
+  return shown;
+}
+
+// A number's explanation tells the host's scale: "Temporal threshold / 10000
+// (0.003 = 30, the default); 0 switches blending off".
+std::string explanation(const SettingOption& option) {
+  if (option.kind == SettingKind::onOff) return option.help;
+  const std::string defaultParameter =
+      numberText(hostParameterFromSetting(option, option.defaultValue));
+  return capitalized(option.what) + " / " + numberText(option.hostScale) + " (" + defaultParameter +
+         " = " + settingValueText(option, option.defaultValue) + ", the default); " + option.effect;
+}
+
+const std::vector<std::string> explanations = [] {
+  std::vector<std::string> texts{presetExplanation};
+  for (const SettingOption& option : settingTable) texts.push_back(explanation(option));
+  return texts;
+}();
+
+int parameterType(int index) {
+  if (index == presetParameter) return F0R_PARAM_STRING;
+  return settingAt(index).kind == SettingKind::onOff ? F0R_PARAM_BOOL : F0R_PARAM_DOUBLE;
+}
+
+const char* parameterName(int index) {
+  return index == presetParameter ? "preset" : settingAt(index).name;
+}
 
 // Kdenlive stores "0" for a string parameter that was never set, and shows
 // "0" as the list entry for no preset.
@@ -37,16 +75,16 @@ std::optional<Preset> namedPreset(const std::string& name) {
 
 bool describeParameter(int index, f0r_param_info_t& info) {
   if (index < 0 || index >= parameterCount) return false;
-  info = parameterTable[index];
+  info = {parameterName(index), parameterType(index), explanations[index].c_str()};
   return true;
 }
 
 PluginParameters::PluginParameters() {
   values_[presetParameter] = 0.0;
-  values_[temporalParameter] = parameterFromSwitch(true);
-  values_[spatialParameter] = parameterFromSwitch(true);
-  values_[thresholdParameter] = parameterFromThreshold(defaultTemporalThreshold);
-  values_[intensityParameter] = parameterFromIntensity(defaultSpatialIntensity);
+  for (int index = presetParameter + 1; index < parameterCount; ++index) {
+    const SettingOption& option = settingAt(index);
+    values_[index] = hostParameterFromSetting(option, option.defaultValue);
+  }
 }
 
 void PluginParameters::set(int index, const void* value) {
@@ -77,12 +115,9 @@ void PluginParameters::get(int index, void* value) {
 }
 
 void PluginParameters::applyTo(FilterSettings& settings) const {
-  settings.temporalEnabled = switchFromParameter(values_[temporalParameter]) ? 1 : 0;
-  settings.spatialEnabled = switchFromParameter(values_[spatialParameter]) ? 1 : 0;
-  if (const std::optional<Preset> preset = namedPreset(preset_)) {
-    applyPreset(*preset, settings);
-  } else {
-    settings.temporalThreshold = thresholdFromParameter(values_[thresholdParameter]);
-    settings.spatialIntensity = intensityFromParameter(values_[intensityParameter]);
+  for (int index = presetParameter + 1; index < parameterCount; ++index) {
+    const SettingOption& option = settingAt(index);
+    setSetting(settings, option.field, settingFromHostParameter(option, values_[index]));
   }
+  if (const std::optional<Preset> preset = namedPreset(preset_)) applyPreset(*preset, settings);
 }

@@ -7,6 +7,7 @@
 #include "engine/filter_settings.h"
 #include "frei0r/frei0r_api.h"
 
+// The preset, then the settings in the setting table's order.
 enum ParameterIndex {
   presetParameter,  // first, so that a host can name just a preset
   temporalParameter,

@@ -1,6 +1,9 @@
 #include "settings/frame_size_text.h"
 
 #include <limits>
+#include <optional>
+
+#include "settings/digits_text.h"
 
 namespace {
 
@@ -9,13 +12,9 @@ constexpr std::uint64_t int32Max = std::numeric_limits<std::int32_t>::max();
 // Decimal digits to a positive value; false for anything else or a number
 // too long to be a size at all.
 bool readDimension(std::string_view text, std::uint64_t& value) {
-  if (text.empty()) return false;
-  value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    if (value > std::numeric_limits<std::uint64_t>::max() / 10) return false;
-  }
+  const std::optional<std::uint64_t> digits =
+      digitsValue(text, std::numeric_limits<std::uint64_t>::max() / 10);
+  value = digits.value_or(0);
   return value > 0;
 }
 

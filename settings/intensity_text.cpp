@@ -5,6 +5,8 @@
 #include <limits>
 #include <system_error>
 
+#include "settings/setting_table.h"
+
 namespace {
 
 bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -85,17 +87,19 @@ std::string formatted(double value, Format... format) {
 
 }  // namespace
 
-double intensityFromText(std::string_view text) {
+LeadingNumber leadingNumber(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size() && isSpace(text[at])) ++at;
   const bool negative = at < text.size() && text[at] == '-';
   if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
   const std::string_view rest = text.substr(at);
   const DecimalNumber number = scanNumber(rest);
-  if (number.length == 0) return 0.0;
+  if (number.length == 0) return {0.0, 0};
   const double value = unsignedValue(rest, number);
-  return negative ? -value : value;
+  return {negative ? -value : value, at + number.length};
 }
+
+double intensityFromText(std::string_view text) { return leadingNumber(text).value; }
 
 std::string intensityText(double intensity) {
   std::string text = formatted(intensity, std::chars_format::fixed, 2);
@@ -103,4 +107,6 @@ std::string intensityText(double intensity) {
   return formatted(intensity);
 }
 
-bool acceptableIntensity(double intensity) { return std::isfinite(intensity) && intensity > 0.0; }
+bool acceptableIntensity(double intensity) {
+  return acceptableSetting(settingOption(SettingField::spatialIntensity), intensity);
+}

@@ -2,8 +2,17 @@
 // use a full stop, whatever locale the host has set for the process.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+
+// The number at the start of a text as intensityFromText reads it, and the
+// characters it takes (white space and sign included); 0 when there is none.
+struct LeadingNumber {
+  double value;
+  std::size_t length;
+};
+LeadingNumber leadingNumber(std::string_view text);
 
 // Reads the text as atof does: leading white space skipped, then the longest
 // leading part that forms a decimal number (sign, digits, fraction, exponent)
@@ -16,5 +25,6 @@ double intensityFromText(std::string_view text);
 // changes the setting.
 std::string intensityText(double intensity);
 
-// Whether OK accepts the intensity: a number greater than zero and finite.
+// Whether OK accepts the intensity: the setting table's rule, a number greater
+// than zero and finite.
 bool acceptableIntensity(double intensity);

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "frei0r/frei0r_api.h"
-#include "frei0r/parameter_mapping.h"
+#include "settings/setting_table.h"
 #include "tests/bgra_frames.h"
 #include "tests/command_fixture.h"
 #include "tests/plugin_host_environment.h"
@@ -161,21 +161,27 @@ TEST_F(Frei0rTest, FrameSizeChangeStartsAfresh) {
 
 // The [0, 1] doubles stand exactly for what a user types on the command line.
 TEST(Frei0rParameterMapping, ReachesEveryPresetAndTypedValueExactly) {
-  const std::pair<double, std::uint32_t> thresholds[] = {
+  const SettingOption& threshold = settingOption(SettingField::temporalThreshold);
+  const SettingOption& intensity = settingOption(SettingField::spatialIntensity);
+  const std::pair<double, double> thresholds[] = {
       {0.0, 0},    {0.0001, 1},    {0.003, 30},
       {0.005, 50}, {0.4080, 4080}, {1.0, 10000},
       {-3.0, 0},   {7.0, 10000},   {std::numeric_limits<double>::quiet_NaN(), 0}};
-  for (const auto& [value, threshold] : thresholds) {
-    EXPECT_EQ(thresholdFromParameter(value), threshold) << value;
+  for (const auto& [value, expected] : thresholds) {
+    EXPECT_EQ(settingFromHostParameter(threshold, value), expected) << value;
   }
   const std::pair<double, const char*> intensities[] = {
       {0.02, "2"}, {0.04, "4"},  {0.2, "20"},     {0.0275, "2.75"}, {0.001234, "0.1234"},
       {0.07, "7"}, {1.0, "100"}, {0.0, "0.0001"}, {-1.0, "0.0001"}, {2.0, "100"}};
   for (const auto& [value, typed] : intensities) {
-    EXPECT_EQ(intensityFromParameter(value), std::strtod(typed, nullptr)) << value;
+    EXPECT_EQ(settingFromHostParameter(intensity, value), std::strtod(typed, nullptr)) << value;
   }
-  EXPECT_EQ(thresholdFromParameter(parameterFromThreshold(30)), 30u);
-  EXPECT_EQ(intensityFromParameter(parameterFromIntensity(4.0)), 4.0);
+  const SettingOption& temporal = settingOption(SettingField::temporalEnabled);
+  for (const auto& [value, on] : {std::pair{0.49, 0.0}, std::pair{0.5, 1.0}, std::pair{1.0, 1.0}}) {
+    EXPECT_EQ(settingFromHostParameter(temporal, value), on) << value;
+  }
+  EXPECT_EQ(settingFromHostParameter(threshold, hostParameterFromSetting(threshold, 30)), 30);
+  EXPECT_EQ(settingFromHostParameter(intensity, hostParameterFromSetting(intensity, 4.0)), 4.0);
 }
 
 // What `action` writes on standard error.
@@ -361,9 +367,9 @@ TEST_F(PluginCalls, DefaultsAndBadValuesAreSafe) {
   ASSERT_NE(instance, nullptr);
   double value = -1;
   getParameter_(instance, &value, 3);
-  EXPECT_EQ(thresholdFromParameter(value), 30u);
+  EXPECT_EQ(settingFromHostParameter(settingOption(SettingField::temporalThreshold), value), 30);
   getParameter_(instance, &value, 4);
-  EXPECT_EQ(intensityFromParameter(value), 4.0);
+  EXPECT_EQ(settingFromHostParameter(settingOption(SettingField::spatialIntensity), value), 4.0);
 
   const char* name = "hard";
   setParameter_(instance, &name, 0);

@@ -1,7 +1,8 @@
 // The installed Kdenlive and Shotcut descriptions against the plug-in's own
-// parameter list: the same names in the same number, and ranges, scales,
-// defaults, presets and keyframes that mean exactly the command line's values.
-// A renamed or rescaled parameter fails here.
+// parameter list and the setting table: the same names in the same number,
+// the table's labels and help, and ranges, scales, defaults, presets and
+// keyframes that mean exactly the command line's values. A renamed or
+// rescaled parameter fails here.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -13,9 +14,9 @@
 #include <set>
 
 #include "frei0r/frei0r_api.h"
-#include "frei0r/parameter_mapping.h"
 #include "frei0r/plugin_parameters.h"
 #include "settings/presets.h"
+#include "settings/setting_table.h"
 #include "tests/command_fixture.h"
 #include "tests/installed_tree.h"
 
@@ -70,24 +71,19 @@ Attributes attributesOf(const std::string& tag) {
   return attributes;
 }
 
-// The largest change a 4 x 4 neighbourhood can have is 16 x 255: from the next
-// threshold up, every neighbourhood blends and all thresholds act alike.
-constexpr double everyNeighbourhoodBlends = 16 * 255 + 1;
+// The table's row of a plug-in parameter, by its name.
+const SettingOption& settingNamed(const std::string& name) {
+  for (const SettingOption& option : settingTable) {
+    if (name == option.name) return option;
+  }
+  ADD_FAILURE() << "no setting " << name;
+  return settingTable[0];
+}
 
-double thresholdSetting(double value) { return thresholdFromParameter(value); }
-
-// What each number means to the plug-in, in the command line's units.
-struct NumberMeaning {
-  std::function<double(double)> setting;
-  double highestDistinct;  // past it every value acts alike
-  int decimals;
-  std::vector<double> typed;  // values people type, each to be taken exactly
-};
-
-const std::map<std::string, NumberMeaning> meanings = {
-    {"threshold",
-     {thresholdSetting, everyNeighbourhoodBlends, 0, {0, 1, 30, 50, 4080, 4081, 9999, 10000}}},
-    {"intensity", {intensityFromParameter, 100, 4, {0.0001, 0.37, 1.2345, 4, 20, 99.9999, 100}}},
+// Values people type, in the command line's units: each must be taken exactly.
+const std::map<std::string, std::vector<double>> typedValues = {
+    {"threshold", {0, 1, 30, 50, 4080, 4081, 9999, 10000}},
+    {"intensity", {0.0001, 0.37, 1.2345, 4, 20, 99.9999, 100}},
 };
 
 // A number as an editor shows it: its scale to the plug-in's [0, 1], the
@@ -106,16 +102,18 @@ struct ShownNumber {
 // reaches at least that far and from the plug-in's smallest value, and every
 // value typed in that range means the same as on the command line.
 void expectCommandLineUnits(const std::string& name, const ShownNumber& shown) {
-  ASSERT_EQ(meanings.count(name), 1u) << name;
-  const NumberMeaning& meaning = meanings.at(name);
-  EXPECT_EQ(shown.sliderMaximum, meaning.highestDistinct) << name;
-  EXPECT_EQ(shown.typedMinimum, meaning.setting(0.0)) << name;
-  EXPECT_GE(shown.typedMaximum, meaning.highestDistinct) << name;
-  EXPECT_LE(shown.typedMaximum, meaning.setting(1.0)) << name;
-  EXPECT_EQ(shown.decimals, meaning.decimals) << name;
-  for (double typed : meaning.typed) {
+  ASSERT_EQ(typedValues.count(name), 1u) << name;
+  const SettingOption& option = settingNamed(name);
+  EXPECT_EQ(shown.sliderMaximum, option.panelMaximum) << name;
+  EXPECT_EQ(shown.typedMinimum, panelMinimum(option)) << name;
+  EXPECT_EQ(shown.typedMinimum, settingFromHostParameter(option, 0.0)) << name;
+  EXPECT_GE(shown.typedMaximum, option.panelMaximum) << name;
+  EXPECT_LE(shown.typedMaximum, settingFromHostParameter(option, 1.0)) << name;
+  EXPECT_EQ(shown.decimals, option.decimals) << name;
+  for (double typed : typedValues.at(name)) {
     if (typed > shown.typedMaximum) continue;
-    EXPECT_EQ(meaning.setting(typed / shown.factor), typed) << name << " typed as " << typed;
+    EXPECT_EQ(settingFromHostParameter(option, typed / shown.factor), typed)
+        << name << " typed as " << typed;
   }
 }
 
@@ -129,10 +127,13 @@ std::vector<std::string> elements(const std::string& text, const std::string& op
   return found;
 }
 
-std::string effectName(const std::string& effect) {
-  const std::size_t start = effect.find("<name>") + 6;
-  return effect.substr(start, effect.find("</name>") - start);
+// What the first <TAG> element of `xml` holds.
+std::string contentOf(const std::string& xml, const std::string& tag) {
+  const std::size_t start = xml.find("<" + tag + ">") + tag.size() + 2;
+  return xml.substr(start, xml.find("</" + tag + ">") - start);
 }
+
+std::string effectName(const std::string& effect) { return contentOf(effect, "name"); }
 
 // Kdenlive's number field: one linear range for its slider and for typing.
 ShownNumber kdenliveNumber(Attributes& a) {
@@ -161,8 +162,10 @@ TEST(HostDescriptions, KdenliveEffectsMatchThePluginAndThePresets) {
     EXPECT_TRUE(ids.insert(effect["id"]).second) << effect["id"];
     // The first entry keeps the id that saved projects name, and the
     // plug-in's defaults; then one entry for each preset.
-    double threshold = thresholdFromParameter(parameters[thresholdParameter].defaultValue);
-    double intensity = intensityFromParameter(parameters[intensityParameter].defaultValue);
+    double threshold = settingFromHostParameter(settingOption(SettingField::temporalThreshold),
+                                                parameters[thresholdParameter].defaultValue);
+    double intensity = settingFromHostParameter(settingOption(SettingField::spatialIntensity),
+                                                parameters[intensityParameter].defaultValue);
     if (e == 0) {
       EXPECT_EQ(effect["id"], "frei0r.tavik_denoiser");
       EXPECT_EQ(name, "Tavik Denoiser");
@@ -193,10 +196,16 @@ TEST(HostDescriptions, KdenliveEffectsMatchThePluginAndThePresets) {
         EXPECT_EQ(a["type"], "animated") << where;  // keyframable
         const ShownNumber shown = kdenliveNumber(a);
         expectCommandLineUnits(parameter.name, shown);
-        EXPECT_EQ(meanings.at(parameter.name).setting(shown.defaultValue),
+        EXPECT_EQ(settingFromHostParameter(settingNamed(parameter.name), shown.defaultValue),
                   parameter.name == "threshold" ? threshold : intensity)
             << where;
       }
+      if (parameter.type == F0R_PARAM_STRING) continue;
+      const SettingOption& option = settingNamed(parameter.name);
+      const std::string body =
+          elements(effects[e], "name=\"" + parameter.name + "\"", "</parameter>").at(0);
+      EXPECT_EQ(contentOf(body, "name"), option.label) << where;
+      EXPECT_EQ(contentOf(body, "comment"), option.help) << where;
     }
   }
 }
@@ -239,6 +248,18 @@ double logarithmicShare(std::map<std::string, std::string>& slider, double from,
   return std::log(b / a) / std::log(high / low);
 }
 
+// The tooltip of the control that shows `label`: the first hover tip after it.
+std::string hoverTipOf(const std::string& qml, const std::string& label) {
+  const std::size_t control = qml.find("text: qsTr('" + label + "')");
+  if (control == std::string::npos) {
+    ADD_FAILURE() << "no control shows " << label;
+    return "";
+  }
+  const std::string open = "text: qsTr('";
+  const std::size_t tip = qml.find(open, qml.find("Shotcut.HoverTip", control)) + open.size();
+  return qml.substr(tip, qml.find("')", tip) - tip);
+}
+
 TEST(HostDescriptions, ShotcutFilterMatchesThePlugin) {
   const std::vector<PluginParameter> parameters = pluginParameters();
   const std::string folder = installedFile("share/shotcut/qml/filters/tavik_denoiser/");
@@ -257,6 +278,9 @@ TEST(HostDescriptions, ShotcutFilterMatchesThePlugin) {
   for (std::size_t i = 0; i < parameters.size(); ++i) EXPECT_EQ(named[i], parameters[i].name);
   EXPECT_FALSE(std::regex_search(ui, std::regex(R"(set\(\s*'threads')")))
       << "MLT slices cannot work for this filter";
+  for (const SettingOption& option : settingTable) {
+    EXPECT_EQ(hoverTipOf(ui, option.label), option.help) << option.label;
+  }
 
   // Both numbers keyframable in the panel, and curves in the keyframes panel
   // over the plug-in's doubles up to the last value that acts apart.
@@ -266,13 +290,14 @@ TEST(HostDescriptions, ShotcutFilterMatchesThePlugin) {
     if (parameter.type != F0R_PARAM_DOUBLE) continue;
     const std::string& name = parameter.name;
     const double factor = std::stod(qmlProperty(ui, name + "Scale"));
+    EXPECT_EQ(factor, settingNamed(name).hostScale) << name;
     std::smatch curve;
     ASSERT_TRUE(std::regex_search(meta, curve,
                                   std::regex("property: '" + name +
                                              "'\\s*isCurve: true\\s*minimum: 0\\s*maximum: "
                                              "([\\d.]+)")))
         << name;
-    EXPECT_EQ(std::stod(curve[1]) * factor, meanings.at(name).highestDistinct) << name;
+    EXPECT_EQ(std::stod(curve[1]) * factor, settingNamed(name).panelMaximum) << name;
     qmlControl(ui, name + "KeyframesButton");
 
     std::map<std::string, std::string> slider = qmlControl(ui, name + "Slider");
@@ -286,7 +311,7 @@ TEST(HostDescriptions, ShotcutFilterMatchesThePlugin) {
     expectCommandLineUnits(name, shown);
     EXPECT_EQ(shown.defaultValue, parameter.defaultValue) << name;
     // Typing reaches all the plug-in takes, past the slider's end too.
-    EXPECT_EQ(shown.typedMaximum, meanings.at(name).setting(1.0)) << name;
+    EXPECT_EQ(shown.typedMaximum, settingFromHostParameter(settingNamed(name), 1.0)) << name;
   }
   // The values people use get a fair share of each slider: intensity 1 to 20
   // most of it, and thresholds 20 to 60 far more than their linear share.

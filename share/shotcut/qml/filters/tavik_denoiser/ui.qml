@@ -206,7 +206,7 @@ Shotcut.KeyframableFilter {
             onClicked: setSwitch(temporalParam, checked)
 
             Shotcut.HoverTip {
-                text: qsTr('Blend still areas with the previous frame')
+                text: qsTr('Blend still areas with the previous output')
             }
 
         }
