@@ -13,7 +13,7 @@
 
 #include "editor/instance/lifecycle.h"
 #include "engine/frame_procedure.h"
-#include "tests/reference_model.h"
+#include "tests/engine/reference_model.h"
 
 namespace {
 

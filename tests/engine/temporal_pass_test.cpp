@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "tests/test_frames.h"
+#include "tests/support/test_frames.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <mpfr.h>
 
-#include "tests/exponential_oracle.h"
+#include "tests/engine/exponential_oracle.h"
 
 double oracleExponential(double x) {
   // The double range, subnormals included: 53 bits down to 2^-1074.

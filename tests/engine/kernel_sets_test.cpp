@@ -9,7 +9,7 @@
 #include <random>
 
 #include "engine/frame_procedure.h"
-#include "tests/test_frames.h"
+#include "tests/support/test_frames.h"
 
 namespace {
 

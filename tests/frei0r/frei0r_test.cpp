@@ -20,9 +20,9 @@
 
 #include "frei0r/frei0r_api.h"
 #include "settings/setting_table.h"
-#include "tests/bgra_frames.h"
-#include "tests/command_fixture.h"
-#include "tests/plugin_host_environment.h"
+#include "tests/support/bgra_frames.h"
+#include "tests/support/command_fixture.h"
+#include "tests/support/plugin_host_environment.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <random>
 
-#include "tests/editor_host.h"
-#include "tests/reference_model.h"
-#include "tests/test_frames.h"
+#include "tests/engine/reference_model.h"
+#include "tests/support/editor_host.h"
+#include "tests/support/test_frames.h"
 
 namespace {
 

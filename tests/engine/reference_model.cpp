@@ -1,11 +1,11 @@
-#include "tests/reference_model.h"
+#include "tests/engine/reference_model.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
 
-#include "tests/exponential_oracle.h"
+#include "tests/engine/exponential_oracle.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <cstdint>
 
 #include "frei0r/frei0r_api.h"
-#include "tests/bgra_frames.h"
-#include "tests/command_fixture.h"
-#include "tests/installed_tree.h"
-#include "tests/plugin_host_environment.h"
+#include "tests/support/bgra_frames.h"
+#include "tests/support/command_fixture.h"
+#include "tests/support/installed_tree.h"
+#include "tests/support/plugin_host_environment.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "cli/errors.h"
 #include "cli/media/library_errors.h"
 #include "cli/media/playback_check.h"
-#include "tests/command_fixture.h"
+#include "tests/support/command_fixture.h"
 
 namespace {
 

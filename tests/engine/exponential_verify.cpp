@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tests/exponential_oracle.h"
+#include "tests/engine/exponential_oracle.h"
 
 namespace {
 

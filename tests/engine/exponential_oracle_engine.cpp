@@ -1,4 +1,4 @@
 #include "engine/exponential.h"
-#include "tests/exponential_oracle.h"
+#include "tests/engine/exponential_oracle.h"
 
 double oracleExponential(double x) { return exponential(x); }

@@ -15,7 +15,7 @@
 
 #include "engine/exponential_reduction.h"
 #include "engine/kernels.h"
-#include "tests/exponential_oracle.h"
+#include "tests/engine/exponential_oracle.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "frei0r/plugin_parameters.h"
 #include "settings/presets.h"
 #include "settings/setting_table.h"
-#include "tests/command_fixture.h"
-#include "tests/installed_tree.h"
+#include "tests/support/command_fixture.h"
+#include "tests/support/installed_tree.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/command_fixture.h"
+#include "tests/support/command_fixture.h"
 
 // A folder of links to just these files of a host's own folder.
 inline std::string linkedFolder(const std::string& folder, const std::string& from,

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/test_frames.h"
+#include "tests/support/test_frames.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/editor_host.h"
-#include "tests/test_frames.h"
+#include "tests/support/editor_host.h"
+#include "tests/support/test_frames.h"
 
 namespace {
 

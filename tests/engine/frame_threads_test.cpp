@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "engine/frame_procedure.h"
-#include "tests/reference_model.h"
-#include "tests/test_frames.h"
+#include "tests/engine/reference_model.h"
+#include "tests/support/test_frames.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "tests/editor_host.h"
+#include "tests/support/editor_host.h"
 
 namespace {
 

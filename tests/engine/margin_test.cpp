@@ -7,7 +7,7 @@
 
 #include "engine/spatial_pass.h"
 #include "engine/temporal_pass.h"
-#include "tests/test_frames.h"
+#include "tests/support/test_frames.h"
 
 namespace {
 

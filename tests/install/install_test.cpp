@@ -6,8 +6,8 @@
 #include <set>
 #include <sstream>
 
-#include "tests/command_fixture.h"
-#include "tests/installed_tree.h"
+#include "tests/support/command_fixture.h"
+#include "tests/support/installed_tree.h"
 
 namespace {
 

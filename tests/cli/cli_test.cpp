@@ -15,7 +15,7 @@
 
 #include "denoiser/denoiser.h"
 #include "engine/worker_pool.h"
-#include "tests/command_fixture.h"
+#include "tests/support/command_fixture.h"
 
 namespace {
 
