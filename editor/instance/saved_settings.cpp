@@ -90,22 +90,48 @@ bool TAVIK_CDECL denoiseScriptString(FilterActivation* activation, const HostFun
   }
 }
 
-void TAVIK_CDECL denoiseScriptConfig(void*, void* activation, const ScriptValue* arguments,
-                                     int count) {
-  if (activation == nullptr || arguments == nullptr || count != configArgumentCount) return;
-  std::uint8_t temporal = 0;
-  std::uint8_t spatial = 0;
-  std::uint32_t threshold = 0;
-  double intensity = 0.0;
-  if (!switchOf(arguments[0], temporal) || !switchOf(arguments[1], spatial) ||
-      !thresholdOf(arguments[2], threshold) || !realOf(arguments[3], intensity) ||
-      !acceptableIntensity(intensity)) {
-    return;
+namespace {
+
+// The settings the arguments give, or the script error that refuses them.
+int configSettings(const ScriptValue* arguments, int count, FilterSettings& settings) {
+  if (arguments == nullptr || count != configArgumentCount) return ScriptInterpreter::invalidType;
+  for (int i = 0; i < count; ++i) {
+    const bool real = i == count - 1;
+    const ScriptValue::Type type = arguments[i].type;
+    if (type != ScriptValue::intType && type != ScriptValue::longType &&
+        !(real && type == ScriptValue::doubleType)) {
+      return ScriptInterpreter::invalidType;
+    }
   }
+  double intensity = 0.0;
+  realOf(arguments[3], intensity);
+  if (!switchOf(arguments[0], settings.temporalEnabled) ||
+      !switchOf(arguments[1], settings.spatialEnabled) ||
+      !thresholdOf(arguments[2], settings.temporalThreshold) || !acceptableIntensity(intensity)) {
+    return ScriptInterpreter::outOfRange;
+  }
+  settings.spatialIntensity = intensity;
+  return 0;
+}
+
+}  // namespace
+
+void TAVIK_CDECL denoiseScriptConfig(void* interpreter, void* activation,
+                                     const ScriptValue* arguments, int count) {
+  if (activation == nullptr) return;
   auto& instance =
       *static_cast<DenoiserInstance*>(static_cast<FilterActivation*>(activation)->instance);
-  instance.settings.temporalEnabled = temporal;
-  instance.settings.spatialEnabled = spatial;
-  instance.settings.temporalThreshold = threshold;
-  instance.settings.spatialIntensity = intensity;
+  FilterSettings settings = instance.settings;
+  const int refusal = configSettings(arguments, count, settings);
+  if (refusal == 0) {
+    // Field by field: the record's padding stays as the host left it.
+    instance.settings.temporalEnabled = settings.temporalEnabled;
+    instance.settings.spatialEnabled = settings.spatialEnabled;
+    instance.settings.temporalThreshold = settings.temporalThreshold;
+    instance.settings.spatialIntensity = settings.spatialIntensity;
+    return;
+  }
+  // The host's exception leaves through this frame: nothing here needs
+  // undoing, and the record is as it was.
+  if (interpreter != nullptr) static_cast<ScriptInterpreter*>(interpreter)->scriptError(refusal);
 }
