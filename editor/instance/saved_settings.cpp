@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "editor/instance/script_error.h"
 #include "settings/intensity_text.h"
 
 namespace {
@@ -133,5 +134,5 @@ void TAVIK_CDECL denoiseScriptConfig(void* interpreter, void* activation,
   }
   // The host's exception leaves through this frame: nothing here needs
   // undoing, and the record is as it was.
-  if (interpreter != nullptr) static_cast<ScriptInterpreter*>(interpreter)->scriptError(refusal);
+  raiseScriptError(interpreter, refusal);
 }
