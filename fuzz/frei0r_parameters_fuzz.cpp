@@ -79,10 +79,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   std::optional<Preset> preset;
   while (data.remaining_bytes() > 0) {
     const int index = data.ConsumeIntegralInRange(-3, parameterCount + 2);
+    f0r_param_info_t info{};
+    if (describeParameter(index, info) != (index >= 0 && index < parameterCount)) std::abort();
     if (data.ConsumeBool()) {
       const bool valid = index >= 0 && index < parameterCount;
       if (index == presetParameter) {
-        const std::string name = data.ConsumeRandomLengthString(300);
+        static const char* const labels[] = {
+            "Careful", "normal", "HARD", "Medium Slow Motion", "medium fast MOTION", "0", ""};
+        const std::string name = data.ConsumeBool() ? data.PickValueInArray(labels)
+                                                    : data.ConsumeRandomLengthString(300);
         const char* text = data.ConsumeIntegralInRange(0, 15) == 0 ? nullptr : name.c_str();
         parameters.set(index, &text);
         char* back = nullptr;

@@ -11,45 +11,40 @@ namespace {
 
 constexpr int configArgumentCount = 4;
 
-// Any integer the host passes: an int, or a long once it is above 2^31 - 1.
-bool integerOf(const ScriptValue& value, std::int64_t& integer) {
-  switch (value.type) {
-    case ScriptValue::intType:
-      integer = value.asInt;
-      return true;
-    case ScriptValue::longType:
-      integer = value.asLong;
-      return true;
-    default:
-      return false;
-  }
+bool integerType(ScriptValue::Type type) {
+  return type == ScriptValue::intType || type == ScriptValue::longType;
 }
 
-bool realOf(const ScriptValue& value, double& real) {
-  std::int64_t integer = 0;
-  if (value.type == ScriptValue::doubleType) {
-    real = value.asDouble;
-    return true;
-  }
-  if (!integerOf(value, integer)) return false;
-  real = static_cast<double>(integer);
-  return true;
+// The arguments' types, checked first: an int or a long for every integer
+// (the editor hands a long above 2^31 - 1, AviSynth+ always), a double too for
+// the intensity.
+bool configTypes(const ScriptValue* arguments, int count) {
+  if (arguments == nullptr || count != configArgumentCount) return false;
+  return integerType(arguments[0].type) && integerType(arguments[1].type) &&
+         integerType(arguments[2].type) &&
+         (integerType(arguments[3].type) || arguments[3].type == ScriptValue::doubleType);
+}
+
+std::int64_t integerOf(const ScriptValue& value) {
+  return value.type == ScriptValue::intType ? value.asInt : value.asLong;
+}
+
+double realOf(const ScriptValue& value) {
+  return value.type == ScriptValue::doubleType ? value.asDouble
+                                               : static_cast<double>(integerOf(value));
 }
 
 // A check box has two states.
 bool switchOf(const ScriptValue& value, std::uint8_t& flag) {
-  std::int64_t integer = 0;
-  if (!integerOf(value, integer) || (integer != 0 && integer != 1)) return false;
+  const std::int64_t integer = integerOf(value);
+  if (integer != 0 && integer != 1) return false;
   flag = static_cast<std::uint8_t>(integer);
   return true;
 }
 
 bool thresholdOf(const ScriptValue& value, std::uint32_t& threshold) {
-  std::int64_t integer = 0;
-  if (!integerOf(value, integer) || integer < 0 ||
-      integer > std::numeric_limits<std::uint32_t>::max()) {
-    return false;
-  }
+  const std::int64_t integer = integerOf(value);
+  if (integer < 0 || integer > std::numeric_limits<std::uint32_t>::max()) return false;
   threshold = static_cast<std::uint32_t>(integer);
   return true;
 }
@@ -95,17 +90,8 @@ namespace {
 
 // The settings the arguments give, or the script error that refuses them.
 int configSettings(const ScriptValue* arguments, int count, FilterSettings& settings) {
-  if (arguments == nullptr || count != configArgumentCount) return ScriptInterpreter::invalidType;
-  for (int i = 0; i < count; ++i) {
-    const bool real = i == count - 1;
-    const ScriptValue::Type type = arguments[i].type;
-    if (type != ScriptValue::intType && type != ScriptValue::longType &&
-        !(real && type == ScriptValue::doubleType)) {
-      return ScriptInterpreter::invalidType;
-    }
-  }
-  double intensity = 0.0;
-  realOf(arguments[3], intensity);
+  if (!configTypes(arguments, count)) return ScriptInterpreter::invalidType;
+  const double intensity = realOf(arguments[3]);
   if (!switchOf(arguments[0], settings.temporalEnabled) ||
       !switchOf(arguments[1], settings.spatialEnabled) ||
       !thresholdOf(arguments[2], settings.temporalThreshold) || !acceptableIntensity(intensity)) {
