@@ -57,7 +57,7 @@ bool operator==(const RunGeometry& a, const RunGeometry& b) {
 
 bool startInstanceThreads(const DenoiserInstance& instance, const RunGeometry& geometry) {
   ModuleThreads& module = moduleThreads();
-  std::unique_ptr<RunThreads> earlier;
+  std::unique_ptr<RunThreads> earlier, threads;  // let go outside the lock
   try {
     const std::lock_guard<std::mutex> guard(module.lock);
     earlier = takeRun(module, instance);  // a start without an end
@@ -65,8 +65,8 @@ bool startInstanceThreads(const DenoiserInstance& instance, const RunGeometry& g
     run.geometry = geometry;
     std::shared_ptr<WorkerPool> pool = sharedWorkerPool(mostInstanceThreads);
     if (pool->threads() == 1) return true;
-    auto threads = std::make_unique<RunThreads>(std::move(pool), geometry.width, geometry.height,
-                                                geometry.pitch);
+    threads = std::make_unique<RunThreads>(std::move(pool), geometry.width, geometry.height,
+                                           geometry.pitch);
     if (threads->threads.allocated()) run.threads = std::move(threads);
   } catch (const std::exception&) {
     // Out of memory for the threads: the run works on the caller's thread,
