@@ -1,6 +1,7 @@
 #include "frei0r/plugin_parameters.h"
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -71,6 +72,25 @@ std::optional<Preset> namedPreset(const std::string& name) {
   return findPreset(name);
 }
 
+// A host's name as one short line of plain text: a name of any bytes and any
+// length would otherwise be echoed to the terminal whole.
+std::string shownName(const std::string& name) {
+  constexpr std::size_t shownBytes = 40;
+  std::string shown;
+  for (std::size_t i = 0; i < name.size() && i < shownBytes; ++i) {
+    const auto byte = static_cast<unsigned char>(name[i]);
+    if (byte < 0x20 || byte >= 0x7f || byte == '\\') {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      shown += escaped;
+    } else {
+      shown += static_cast<char>(byte);
+    }
+  }
+  if (name.size() > shownBytes) shown += "... (" + std::to_string(name.size()) + " bytes)";
+  return shown;
+}
+
 }  // namespace
 
 bool describeParameter(int index, f0r_param_info_t& info) {
@@ -95,12 +115,13 @@ void PluginParameters::set(int index, const void* value) {
   }
   const char* name = *static_cast<const char* const*>(value);
   const std::string chosen = name == nullptr ? std::string() : name;
-  // Hosts set every parameter before every frame: report a bad name once.
-  if (chosen != preset_ && !meansNoPreset(chosen) && !namedPreset(chosen)) {
+  // Hosts set every parameter before every frame: report each bad name once.
+  if (chosen != preset_ && !meansNoPreset(chosen) && !namedPreset(chosen) &&
+      reportedPresets_.insert(std::hash<std::string>{}(chosen)).second) {
     std::fprintf(stderr,
                  "tavik_denoiser: unknown preset '%s' (expected %s); using the threshold and "
                  "intensity\n",
-                 chosen.c_str(), presetChoices.c_str());
+                 shownName(chosen).c_str(), presetChoices.c_str());
   }
   preset_ = chosen;
 }

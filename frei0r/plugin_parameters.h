@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_set>
 
 #include "engine/filter_settings.h"
 #include "frei0r/frei0r_api.h"
@@ -35,4 +36,5 @@ class PluginParameters {
  private:
   double values_[parameterCount];  // the host's doubles; unused at presetParameter
   std::string preset_;             // empty: no preset
+  std::unordered_set<std::size_t> reportedPresets_;  // unknown names said, by hash
 };

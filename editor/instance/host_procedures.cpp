@@ -25,13 +25,19 @@ int TAVIK_CDECL denoiseStart(FilterActivation* activation, const HostFunctions*)
 
 int TAVIK_CDECL denoiseRun(const FilterActivation* activation, const HostFunctions*) {
   DenoiserInstance& instance = instanceOf(activation);
-  // Not started, or the start was refused.
-  if (instance.buffers.historyFrame == nullptr) return 1;
   const FrameDescription& source = *activation->source;
+  const FrameDescription& destination = *activation->destination;
+  const FrameThreads* threads = nullptr;
+  // Not started, the start refused, or frames other than those it was
+  // started for (the destination is written with the source's geometry).
+  if (instance.buffers.historyFrame == nullptr || destination.width != source.width ||
+      destination.height != source.height || destination.pitch != source.pitch ||
+      !instanceRunFor(instance, {source.width, source.height, source.pitch}, threads)) {
+    return 1;
+  }
   processFrame(instance.settings, instance.buffers,
-               {source.firstRow, source.width, source.height, source.pitch},
-               activation->destination->firstRow, activeKernels(), false,
-               instanceThreads(instance));
+               {source.firstRow, source.width, source.height, source.pitch}, destination.firstRow,
+               activeKernels(), false, threads);
   return 0;
 }
 

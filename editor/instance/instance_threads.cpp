@@ -17,7 +17,14 @@ struct RunThreads {
   FrameThreads threads;
 };
 
-using RunTable = std::map<const DenoiserInstance*, std::unique_ptr<RunThreads>>;
+// What a started instance keeps outside the host's record: the geometry it
+// was started for, which every frame must have, and its threads.
+struct InstanceRun {
+  RunGeometry geometry;
+  std::unique_ptr<RunThreads> threads;  // null: the caller's thread alone
+};
+
+using RunTable = std::map<const DenoiserInstance*, InstanceRun>;
 
 struct ModuleThreads {
   std::mutex lock;  // instances may start, run and end on different host threads
@@ -37,28 +44,36 @@ ModuleThreads& moduleThreads() {
 std::unique_ptr<RunThreads> takeRun(ModuleThreads& module, const DenoiserInstance& instance) {
   const auto run = module.runs.find(&instance);
   if (run == module.runs.end()) return nullptr;
-  std::unique_ptr<RunThreads> taken = std::move(run->second);
+  std::unique_ptr<RunThreads> taken = std::move(run->second.threads);
   module.runs.erase(run);
   return taken;
 }
 
+bool operator==(const RunGeometry& a, const RunGeometry& b) {
+  return a.width == b.width && a.height == b.height && a.pitch == b.pitch;
+}
+
 }  // namespace
 
-void startInstanceThreads(const DenoiserInstance& instance, std::int32_t width, std::int32_t height,
-                          std::int32_t pitch) {
+bool startInstanceThreads(const DenoiserInstance& instance, const RunGeometry& geometry) {
   ModuleThreads& module = moduleThreads();
-  std::unique_ptr<RunThreads> earlier, run;
+  std::unique_ptr<RunThreads> earlier, threads;  // let go outside the lock
   try {
     const std::lock_guard<std::mutex> guard(module.lock);
     earlier = takeRun(module, instance);  // a start without an end
+    InstanceRun& run = module.runs[&instance];
+    run.geometry = geometry;
     std::shared_ptr<WorkerPool> pool = sharedWorkerPool(mostInstanceThreads);
-    if (pool->threads() == 1) return;
-    run = std::make_unique<RunThreads>(std::move(pool), width, height, pitch);
-    if (run->threads.allocated()) module.runs.emplace(&instance, std::move(run));
+    if (pool->threads() == 1) return true;
+    threads = std::make_unique<RunThreads>(std::move(pool), geometry.width, geometry.height,
+                                           geometry.pitch);
+    if (threads->threads.allocated()) run.threads = std::move(threads);
   } catch (const std::exception&) {
-    // Out of memory for them: the run works on the caller's thread, and no
-    // exception reaches the host.
+    // Out of memory for the threads: the run works on the caller's thread,
+    // and no exception reaches the host. Without its entry it cannot run.
   }
+  const std::lock_guard<std::mutex> guard(module.lock);
+  return module.runs.count(&instance) != 0;
 }
 
 void endInstanceThreads(const DenoiserInstance& instance) {
@@ -70,9 +85,12 @@ void endInstanceThreads(const DenoiserInstance& instance) {
   }
 }
 
-const FrameThreads* instanceThreads(const DenoiserInstance& instance) {
+bool instanceRunFor(const DenoiserInstance& instance, const RunGeometry& geometry,
+                    const FrameThreads*& threads) {
   ModuleThreads& module = moduleThreads();
   const std::lock_guard<std::mutex> guard(module.lock);
   const auto run = module.runs.find(&instance);
-  return run != module.runs.end() ? &run->second->threads : nullptr;
+  if (run == module.runs.end() || !(run->second.geometry == geometry)) return false;
+  threads = run->second.threads ? &run->second.threads->threads : nullptr;
+  return true;
 }

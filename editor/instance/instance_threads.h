@@ -20,14 +20,22 @@
 // again past each end.
 constexpr int mostInstanceThreads = sizeof(void*) < 8 ? 16 : mostFrameThreads;
 
-// The instance's run gets rings for frames of this geometry on the process's
-// pool (sharedWorkerPool: TAVIK_THREADS, or one thread for each processor when
-// it is unset or refused, which the module has no way to say; at most
-// mostInstanceThreads). With one thread, or rings that cannot be had, it gets none and
-// works on the caller's thread alone.
-void startInstanceThreads(const DenoiserInstance& instance, std::int32_t width, std::int32_t height,
-                          std::int32_t pitch);
+// The frames of a run, as the start was given them.
+struct RunGeometry {
+  std::int32_t width, height, pitch;
+};
+
+// Keeps the geometry of the instance's run, and gives the run rings for
+// frames of it on the process's pool (sharedWorkerPool: TAVIK_THREADS, or one
+// thread for each processor when it is unset or refused, which the module has
+// no way to say; at most mostInstanceThreads). With one thread, or rings that
+// cannot be had, it gets none and works on the caller's thread alone. False
+// when not even the geometry can be kept: the run cannot start.
+bool startInstanceThreads(const DenoiserInstance& instance, const RunGeometry& geometry);
 // Lets the run's rings go, and the pool with the last run.
 void endInstanceThreads(const DenoiserInstance& instance);
-// The threads of the instance's run, or null: the caller's thread alone.
-const FrameThreads* instanceThreads(const DenoiserInstance& instance);
+// True, with the run's threads (null: the caller's thread alone), when the
+// instance was started for frames of this geometry; false when it was not
+// started, or for other frames, whose rows would lie past its buffers.
+bool instanceRunFor(const DenoiserInstance& instance, const RunGeometry& geometry,
+                    const FrameThreads*& threads);

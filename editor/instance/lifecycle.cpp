@@ -13,7 +13,10 @@ int startInstance(DenoiserInstance& instance, std::int32_t width, std::int32_t h
                   std::int32_t pitch) {
   endInstance(instance);  // a start without an end must not leak the earlier run
   if (!allocateWorkingBuffers(instance.buffers, width, height, pitch)) return 1;
-  startInstanceThreads(instance, width, height, pitch);
+  if (!startInstanceThreads(instance, {width, height, pitch})) {
+    releaseWorkingBuffers(instance.buffers);
+    return 1;
+  }
   return 0;
 }
 

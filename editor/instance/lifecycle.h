@@ -10,9 +10,9 @@
 void initInstance(DenoiserInstance& instance);
 
 // Allocates the buffers for frames of this geometry, clears the history to
-// black and gives the run its threads (instance_threads.h). Returns 0, or 1
-// when a size cannot be represented or memory runs out, in which case every
-// buffer field is null.
+// black and gives the run its threads and keeps its geometry, which every
+// frame must have (instance_threads.h). Returns 0, or 1 when a size cannot be
+// represented or memory runs out, in which case every buffer field is null.
 int startInstance(DenoiserInstance& instance, std::int32_t width, std::int32_t height,
                   std::int32_t pitch);
 

@@ -4,51 +4,47 @@
 #include <cstring>
 #include <limits>
 
+#include "editor/instance/script_error.h"
 #include "settings/intensity_text.h"
 
 namespace {
 
 constexpr int configArgumentCount = 4;
 
-// Any integer the host passes: an int, or a long once it is above 2^31 - 1.
-bool integerOf(const ScriptValue& value, std::int64_t& integer) {
-  switch (value.type) {
-    case ScriptValue::intType:
-      integer = value.asInt;
-      return true;
-    case ScriptValue::longType:
-      integer = value.asLong;
-      return true;
-    default:
-      return false;
-  }
+bool integerType(ScriptValue::Type type) {
+  return type == ScriptValue::intType || type == ScriptValue::longType;
 }
 
-bool realOf(const ScriptValue& value, double& real) {
-  std::int64_t integer = 0;
-  if (value.type == ScriptValue::doubleType) {
-    real = value.asDouble;
-    return true;
-  }
-  if (!integerOf(value, integer)) return false;
-  real = static_cast<double>(integer);
-  return true;
+// The arguments' types, checked first: an int or a long for every integer
+// (the editor hands a long above 2^31 - 1, AviSynth+ always), a double too for
+// the intensity.
+bool configTypes(const ScriptValue* arguments, int count) {
+  if (arguments == nullptr || count != configArgumentCount) return false;
+  return integerType(arguments[0].type) && integerType(arguments[1].type) &&
+         integerType(arguments[2].type) &&
+         (integerType(arguments[3].type) || arguments[3].type == ScriptValue::doubleType);
+}
+
+std::int64_t integerOf(const ScriptValue& value) {
+  return value.type == ScriptValue::intType ? value.asInt : value.asLong;
+}
+
+double realOf(const ScriptValue& value) {
+  return value.type == ScriptValue::doubleType ? value.asDouble
+                                               : static_cast<double>(integerOf(value));
 }
 
 // A check box has two states.
 bool switchOf(const ScriptValue& value, std::uint8_t& flag) {
-  std::int64_t integer = 0;
-  if (!integerOf(value, integer) || (integer != 0 && integer != 1)) return false;
+  const std::int64_t integer = integerOf(value);
+  if (integer != 0 && integer != 1) return false;
   flag = static_cast<std::uint8_t>(integer);
   return true;
 }
 
 bool thresholdOf(const ScriptValue& value, std::uint32_t& threshold) {
-  std::int64_t integer = 0;
-  if (!integerOf(value, integer) || integer < 0 ||
-      integer > std::numeric_limits<std::uint32_t>::max()) {
-    return false;
-  }
+  const std::int64_t integer = integerOf(value);
+  if (integer < 0 || integer > std::numeric_limits<std::uint32_t>::max()) return false;
   threshold = static_cast<std::uint32_t>(integer);
   return true;
 }
@@ -90,22 +86,39 @@ bool TAVIK_CDECL denoiseScriptString(FilterActivation* activation, const HostFun
   }
 }
 
-void TAVIK_CDECL denoiseScriptConfig(void*, void* activation, const ScriptValue* arguments,
-                                     int count) {
-  if (activation == nullptr || arguments == nullptr || count != configArgumentCount) return;
-  std::uint8_t temporal = 0;
-  std::uint8_t spatial = 0;
-  std::uint32_t threshold = 0;
-  double intensity = 0.0;
-  if (!switchOf(arguments[0], temporal) || !switchOf(arguments[1], spatial) ||
-      !thresholdOf(arguments[2], threshold) || !realOf(arguments[3], intensity) ||
-      !acceptableIntensity(intensity)) {
-    return;
+namespace {
+
+// The settings the arguments give, or the script error that refuses them.
+int configSettings(const ScriptValue* arguments, int count, FilterSettings& settings) {
+  if (!configTypes(arguments, count)) return ScriptInterpreter::invalidType;
+  const double intensity = realOf(arguments[3]);
+  if (!switchOf(arguments[0], settings.temporalEnabled) ||
+      !switchOf(arguments[1], settings.spatialEnabled) ||
+      !thresholdOf(arguments[2], settings.temporalThreshold) || !acceptableIntensity(intensity)) {
+    return ScriptInterpreter::outOfRange;
   }
+  settings.spatialIntensity = intensity;
+  return 0;
+}
+
+}  // namespace
+
+void TAVIK_CDECL denoiseScriptConfig(void* interpreter, void* activation,
+                                     const ScriptValue* arguments, int count) {
+  if (activation == nullptr) return;
   auto& instance =
       *static_cast<DenoiserInstance*>(static_cast<FilterActivation*>(activation)->instance);
-  instance.settings.temporalEnabled = temporal;
-  instance.settings.spatialEnabled = spatial;
-  instance.settings.temporalThreshold = threshold;
-  instance.settings.spatialIntensity = intensity;
+  FilterSettings settings = instance.settings;
+  const int refusal = configSettings(arguments, count, settings);
+  if (refusal == 0) {
+    // Field by field: the record's padding stays as the host left it.
+    instance.settings.temporalEnabled = settings.temporalEnabled;
+    instance.settings.spatialEnabled = settings.spatialEnabled;
+    instance.settings.temporalThreshold = settings.temporalThreshold;
+    instance.settings.spatialIntensity = settings.spatialIntensity;
+    return;
+  }
+  // The host's exception leaves through this frame: nothing here needs
+  // undoing, and the record is as it was.
+  raiseScriptError(interpreter, refusal);
 }

@@ -23,9 +23,11 @@ bool TAVIK_CDECL denoiseScriptString(FilterActivation* activation, const HostFun
 // acceptable.
 std::string configCall(const DenoiserInstance& instance);
 
-// `Config`: takes an int per switch (0 or 1), the threshold as a 64-bit int
-// (0 to 4294967295) and the intensity (finite, above 0), as the dialog
-// accepts them. Anything else leaves the record as it was: the interpreter's
-// error service would throw across the module's boundary.
+// `Config`: takes an int or a long per switch (0 or 1), for the threshold
+// (0 to 4294967295), and an int, a long or a double for the intensity
+// (finite, above 0), as the dialog accepts them; AviSynth+ hands every integer
+// as a long. Anything else leaves the record as it was and is reported
+// through the interpreter's script error, FCALL_INVALID_PTYPE for a value of
+// another type or count, FCALL_OUT_OF_RANGE for one out of range.
 void TAVIK_CDECL denoiseScriptConfig(void* interpreter, void* activation,
                                      const ScriptValue* arguments, int count);

@@ -106,7 +106,32 @@ struct ScriptValue {
   };
 };
 
-// `activation` is the instance's FilterActivation.
+// The host's script interpreter as a script method meets it: a C++ object
+// whose virtual functions the host's compiler calls with `__thiscall`, which
+// is also what mingw-w64's g++ gives member functions. Only the table's order
+// matters here; no destructor, which would take slots of its own.
+class ScriptInterpreter {
+ public:
+  // Codes of `scriptError`, counted as the host counts them.
+  enum ErrorCode : int { outOfMemory = 21, outOfRange = 24, invalidType = 25 };
+
+  virtual void reserved0() = 0;
+  virtual void reserved1() = 0;
+  virtual void reserved2() = 0;
+  // Stops the script with this error: the host throws its own exception (or
+  // unwinds its own way) through the method's frames, so a method calls it
+  // last, holding nothing, outside any try block of its own.
+  virtual void scriptError(int code) = 0;
+  virtual void reserved4() = 0;
+  virtual char** allocateTemporaryString(long length) = 0;
+  virtual void reserved6() = 0;
+
+ protected:
+  ~ScriptInterpreter() = default;
+};
+
+// `interpreter` is the host's ScriptInterpreter; `activation` is the
+// instance's FilterActivation.
 using ScriptMethodProc = void(TAVIK_CDECL*)(void* interpreter, void* activation,
                                             const ScriptValue* arguments, int count);
 

@@ -164,3 +164,37 @@ TEST(LifecycleTest, HostCopySequences) {
 }
 
 }  // namespace
+
+namespace {
+
+// Frames of another geometry than the start's would be read and written past
+// the run's buffers: the frame procedure refuses them and writes nothing.
+TEST(LifecycleTest, RunRefusesFramesOfAnotherGeometry) {
+  struct Case {
+    const char* what;
+    FrameDescription source, destination;
+  };
+  const FrameDescription started = describeFrame(nullptr, 8, 6, 32);
+  const Case cases[] = {
+      {"wider", describeFrame(nullptr, 9, 6, 36), describeFrame(nullptr, 9, 6, 36)},
+      {"taller", describeFrame(nullptr, 8, 7, 32), describeFrame(nullptr, 8, 7, 32)},
+      {"lower", describeFrame(nullptr, 8, 5, 32), describeFrame(nullptr, 8, 5, 32)},
+      {"longer rows", describeFrame(nullptr, 8, 6, 64), describeFrame(nullptr, 8, 6, 64)},
+      {"rows the other way", describeFrame(nullptr, 8, 6, -32), describeFrame(nullptr, 8, 6, -32)},
+      {"another destination", started, describeFrame(nullptr, 8, 12, 32)},
+  };
+  for (const Case& c : cases) {
+    EditorHost host;
+    ASSERT_EQ(host.start(8, 6, 32), 0);
+    std::vector<Pixel32> source(256, 0x00405060u), destination(256, 0x01020304u);
+    host.source = c.source;
+    host.destination = c.destination;
+    const std::ptrdiff_t last = c.source.pitch < 0 ? 255 - 8 : 0;
+    EXPECT_EQ(host.run(source.data() + last, destination.data() + last), 1) << c.what;
+    EXPECT_EQ(destination, std::vector<Pixel32>(256, 0x01020304u)) << c.what;
+    host.source = host.destination = started;
+    runFrame(host);  // the started geometry still runs
+  }
+}
+
+}  // namespace

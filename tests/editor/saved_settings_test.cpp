@@ -33,9 +33,26 @@ struct Instance {
     return {record.settings.temporalEnabled, record.settings.spatialEnabled,
             record.settings.temporalThreshold, record.settings.spatialIntensity};
   }
-  void config(const std::vector<ScriptValue>& arguments) {
-    denoiseScriptConfig(nullptr, &activation, arguments.data(), static_cast<int>(arguments.size()));
+  // The script error the method raised, or 0.
+  int config(const std::vector<ScriptValue>& arguments) {
+    RecordingInterpreter interpreter;
+    denoiseScriptConfig(&interpreter, &activation, arguments.data(),
+                        static_cast<int>(arguments.size()));
+    return interpreter.code;
   }
+
+ private:
+  // Keeps the code of the script error, where a host would stop the script.
+  struct RecordingInterpreter final : ScriptInterpreter {
+    int code = 0;
+    void reserved0() override {}
+    void reserved1() override {}
+    void reserved2() override {}
+    void scriptError(int error) override { code = error; }
+    void reserved4() override {}
+    char** allocateTemporaryString(long) override { return nullptr; }
+    void reserved6() override {}
+  };
 };
 
 ScriptValue intValue(std::int32_t v) {
@@ -48,6 +65,14 @@ ScriptValue longValue(std::int64_t v) {
   ScriptValue value{};
   value.type = ScriptValue::longType;
   value.asLong = v;
+  return value;
+}
+ScriptValue stringValue(const char* text) {
+  static char* held;  // the host's string stays valid during the call
+  held = const_cast<char*>(text);
+  ScriptValue value{};
+  value.type = ScriptValue::stringType;
+  value.asString = &held;
   return value;
 }
 ScriptValue doubleValue(double v) {
@@ -114,54 +139,85 @@ TEST(SavedSettingsTest, ScriptStringWritesWholeLinesOnly) {
   }
 }
 
-// The method accepts what the dialog accepts, an int wherever a number may
-// stand, and leaves the record alone for anything else.
+// The method accepts what the dialog accepts, an int or a long wherever an
+// integer may stand (AviSynth+ hands longs), an integer for the intensity;
+// anything else leaves the record as it was and is a script error.
 TEST(SavedSettingsTest, ConfigTakesOnlyWhatTheDialogAccepts) {
   const Settings before{0, 1, 77, 2.5};
+  constexpr int taken = 0;
+  constexpr int range = ScriptInterpreter::outOfRange;
+  constexpr int type = ScriptInterpreter::invalidType;
+  const double infinity = std::numeric_limits<double>::infinity();
   struct Case {
     const char* what;
     std::vector<ScriptValue> arguments;
-    bool accepted;
+    int error;
     Settings after;
   };
   const Case cases[] = {
-      {"all ints", {intValue(1), intValue(0), intValue(40), intValue(3)}, true, {1, 0, 40, 3.0}},
+      {"all ints", {intValue(1), intValue(0), intValue(40), intValue(3)}, taken, {1, 0, 40, 3.0}},
+      {"all longs, as AviSynth+ hands them",
+       {longValue(0), longValue(1), longValue(4294967295), doubleValue(0.5)},
+       taken,
+       {0, 1, 4294967295u, 0.5}},
       {"long intensity",
        {intValue(1), intValue(1), intValue(0), longValue(5)},
-       true,
+       taken,
        {1, 1, 0, 5.0}},
-      {"switch 2", {intValue(2), intValue(1), intValue(30), doubleValue(4)}, false, before},
-      {"switch -1", {intValue(1), intValue(-1), intValue(30), doubleValue(4)}, false, before},
-      {"threshold -1", {intValue(1), intValue(1), longValue(-1), doubleValue(4)}, false, before},
+      {"switch 2", {intValue(2), intValue(1), intValue(30), doubleValue(4)}, range, before},
+      {"switch -1", {intValue(1), intValue(-1), intValue(30), doubleValue(4)}, range, before},
+      {"switch 2^32 + 1",
+       {longValue(4294967297), intValue(1), intValue(30), doubleValue(4)},
+       range,
+       before},
+      {"threshold -1", {intValue(1), intValue(1), longValue(-1), doubleValue(4)}, range, before},
       {"threshold 2^32",
        {intValue(1), intValue(1), longValue(4294967296), doubleValue(4)},
-       false,
+       range,
        before},
-      {"threshold as a double",
-       {intValue(1), intValue(1), doubleValue(30), doubleValue(4)},
-       false,
-       before},
-      {"intensity 0", {intValue(1), intValue(1), intValue(30), doubleValue(0)}, false, before},
+      {"intensity 0", {intValue(1), intValue(1), intValue(30), doubleValue(0)}, range, before},
       {"intensity -2.5",
        {intValue(1), intValue(1), intValue(30), doubleValue(-2.5)},
-       false,
+       range,
        before},
+      {"intensity -0", {intValue(1), intValue(1), intValue(30), doubleValue(-0.0)}, range, before},
       {"intensity infinite",
-       {intValue(1), intValue(1), intValue(30),
-        doubleValue(std::numeric_limits<double>::infinity())},
-       false,
+       {intValue(1), intValue(1), intValue(30), doubleValue(infinity)},
+       range,
        before},
       {"intensity not a number",
        {intValue(1), intValue(1), intValue(30),
         doubleValue(std::numeric_limits<double>::quiet_NaN())},
-       false,
+       range,
        before},
-      {"three arguments", {intValue(1), intValue(1), intValue(30)}, false, before},
+      {"threshold as a double",
+       {intValue(1), intValue(1), doubleValue(30), doubleValue(4)},
+       type,
+       before},
+      {"switch as a double",
+       {doubleValue(1), intValue(1), intValue(30), doubleValue(4)},
+       type,
+       before},
+      {"intensity as a string",
+       {intValue(1), intValue(1), intValue(30), stringValue("4")},
+       type,
+       before},
+      {"intensity void", {intValue(1), intValue(1), intValue(30), ScriptValue{}}, type, before},
+      {"three arguments", {intValue(1), intValue(1), intValue(30)}, type, before},
+      {"five arguments",
+       {intValue(1), intValue(1), intValue(30), doubleValue(4), intValue(0)},
+       type,
+       before},
+      {"none", {}, type, before},
   };
   for (const Case& c : cases) {
     Instance instance(before);
-    instance.config(c.arguments);
+    const DenoiserInstance record = instance.record;
+    EXPECT_EQ(instance.config(c.arguments), c.error) << c.what;
     EXPECT_TRUE(same(instance.settings(), c.after)) << c.what;
+    if (c.error != taken) {
+      EXPECT_EQ(std::memcmp(&record, &instance.record, sizeof record), 0) << c.what;
+    }
   }
 }
 

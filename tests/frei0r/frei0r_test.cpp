@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "frei0r/frei0r_api.h"
+#include "frei0r/plugin_parameters.h"
+#include "settings/presets.h"
 #include "settings/setting_table.h"
 #include "tests/support/bgra_frames.h"
 #include "tests/support/command_fixture.h"
@@ -157,6 +159,26 @@ TEST_F(Frei0rTest, FrameSizeChangeStartsAfresh) {
                                      "rawvideo", "-pix_fmt", "bgra", path("changing.bgra")});
   ASSERT_EQ(runShell(hostEnvironment() + commandLine("ffmpeg", arguments)), 0) << errors();
   EXPECT_TRUE(readFile(path("changing.bgra")) == expected);
+}
+
+// An unknown preset name is said once per name, however often the host sets
+// it, in one short line whatever bytes it holds.
+TEST(Frei0rParameters, UnknownPresetIsSaidOnceShortAndEscaped) {
+  PluginParameters parameters;
+  const std::string huge(1 << 20, 'y');
+  const char* const names[] = {"Hardd\n\x1b[2J", huge.c_str(), "Hardd\n\x1b[2J", huge.c_str()};
+  testing::internal::CaptureStderr();
+  for (int frame = 0; frame < 3; ++frame) {
+    for (const char* name : names) parameters.set(presetParameter, &name);
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  const std::string expected = "tavik_denoiser: unknown preset 'Hardd\\x0a\\x1b[2J' (expected " +
+                               presetNames(" or ") +
+                               "); using the threshold and intensity\n"
+                               "tavik_denoiser: unknown preset '" +
+                               std::string(40, 'y') + "... (1048576 bytes)' (expected " +
+                               presetNames(" or ") + "); using the threshold and intensity\n";
+  EXPECT_EQ(said, expected);
 }
 
 // The [0, 1] doubles stand exactly for what a user types on the command line.

@@ -243,10 +243,6 @@ class SavedSettings(unittest.TestCase):
             (["--script", "Config(0,1,0x80000000,123456.789)"], "Config(0,1,2147483648,123456.789)"),
             (["--script", "Config(1,1,030,0.1)"], "Config(1,1,24,0.10)"),
             (["--script", "Config(1,1,7,0.3333333333333333)"], "Config(1,1,7,0.3333333333333333)"),
-            # Refused, as the dialog refuses them: the settings stay.
-            (["--script", "Config(0,1,50,2.5)", "--script", "Config(1,1,30,0)"], "Config(0,1,50,2.50)"),
-            (["--script", "Config(0,1,50,2.5)", "--script", "Config(1,1,-1,4)"], "Config(0,1,50,2.50)"),
-            (["--script", "Config(0,1,50,2.5)", "--script", "Config(2,1,30,4)"], "Config(0,1,50,2.50)"),
         ]
         for settings, call in cases:
             with self.subTest(settings=settings):
@@ -255,6 +251,27 @@ class SavedSettings(unittest.TestCase):
                 self.assertEqual(self.saved("--script", line), line, "loading the line changes it")
                 self.assertEqual(self.saved("--locale", "German_Germany.1252", "--script", line), line,
                                  "a decimal comma locale changes the line")
+
+    def test_a_line_the_dialog_would_refuse_stops_the_script(self):
+        """As the editor's interpreter does: the method reports the value
+        through the host, and the job ends in error."""
+        cases = [
+            ("Config(2,1,30,4.0)", "(int, int, int, double)", "FCALL_OUT_OF_RANGE (24)"),
+            ("Config(1,-1,30,4.0)", "(int, int, int, double)", "FCALL_OUT_OF_RANGE (24)"),
+            ("Config(1,1,-1,4.0)", "(int, int, int, double)", "FCALL_OUT_OF_RANGE (24)"),
+            ("Config(1,1,4294967296,4.0)", "(int, int, long, double)", "FCALL_OUT_OF_RANGE (24)"),
+            ("Config(1,1,30,0)", "(int, int, int, int)", "FCALL_OUT_OF_RANGE (24)"),
+            ("Config(1,1,30,-2.5)", "(int, int, int, double)", "FCALL_OUT_OF_RANGE (24)"),
+        ]
+        for call, types, error in cases:
+            with self.subTest(call=call):
+                # The line before is taken, this one stops the script: no save.
+                result = vdhost(ENV["TAVIK_MODULE"], "--script", "Config(0,1,50,2.5)",
+                                "--script", call, "--save")
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertEqual(result.stdout, b"")
+                self.assertEqual(result.stderr.decode("latin-1").splitlines(), [
+                    "vdhost: script error: the filter's Config%s stopped the script: %s" % (types, error)])
 
     def test_a_saved_job_renders_what_was_configured(self):
         folder = work_folder("saved")

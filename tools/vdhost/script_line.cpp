@@ -1,6 +1,7 @@
 #include "tools/vdhost/script_line.h"
 
 #include <charconv>
+#include <csetjmp>
 #include <cstring>
 #include <limits>
 
@@ -232,6 +233,50 @@ std::string signature(const ScriptCall& call) {
   return text + ")";
 }
 
+// The editor's interpreter as a method meets it. Its error service does not
+// return: the editor's exception leaves through the module's frames without
+// running anything of theirs (another compiler's), which a jump back past
+// them does as well. A throw of ours could not: the module's own runtime
+// knows its frames, ours does not.
+class MethodInterpreter final : public ScriptInterpreter {
+ public:
+  void reserved0() override {}
+  void reserved1() override {}
+  void reserved2() override {}
+  void scriptError(int code) override { std::longjmp(stop_, code > 0 ? code : 1); }
+  void reserved4() override {}
+  char** allocateTemporaryString(long) override { return nullptr; }
+  void reserved6() override {}
+
+  // Calls the method with nothing of ours between it and the jump back that
+  // needs undoing; the code of the script error it raised, or 0.
+  int call(ScriptMethodProc method, FilterActivation& activation,
+           const std::vector<ScriptValue>& values) {
+    const int code = setjmp(stop_);
+    if (code != 0) return code;
+    method(this, &activation, values.data(), static_cast<int>(values.size()));
+    return 0;
+  }
+
+ private:
+  std::jmp_buf stop_;
+};
+
+std::string errorName(int code) {
+  switch (code) {
+    case ScriptInterpreter::outOfMemory:
+      return "OUT_OF_MEMORY";
+    case ScriptInterpreter::outOfRange:
+      return "FCALL_OUT_OF_RANGE";
+    case ScriptInterpreter::invalidType:
+      return "FCALL_INVALID_PTYPE";
+    case 26:
+      return "FCALL_UNKNOWN_STR";
+    default:
+      return "code " + std::to_string(code);
+  }
+}
+
 }  // namespace
 
 ScriptCall parseScriptLine(const std::string& line) { return LineReader(line).call(); }
@@ -253,8 +298,12 @@ void runScriptCall(const ScriptObject* object, FilterActivation& activation,
        overload->function != nullptr && (overload == entry || overload->name == nullptr);
        ++overload) {
     if (!bind(*overload, call, values, texts)) continue;
-    overload->function(nullptr, &activation, values.data(), static_cast<int>(values.size()));
-    return;
+    MethodInterpreter interpreter;
+    const int error = interpreter.call(overload->function, activation, values);
+    if (error == 0) return;
+    throw HostError("script error: the filter's " + call.method + signature(call) +
+                    " stopped the script: " + errorName(error) + " (" + std::to_string(error) +
+                    ")");
   }
   throw HostError("script error: the filter's " + call.method + " does not take " +
                   signature(call));

@@ -30,6 +30,7 @@ ScriptCall parseScriptLine(const std::string& line);
 // Finds the method in the filter's script object by its exact name, takes the
 // first overload whose argument types the values convert to (an int to a
 // long, an int or long to a double) and calls it for the instance. Throws
-// HostError, as the interpreter stops the script, when there is none.
+// HostError, as the interpreter stops the script, when there is none or when
+// the method raised a script error (its name and code in the message).
 void runScriptCall(const ScriptObject* object, FilterActivation& activation,
                    const ScriptCall& call);
