@@ -27,6 +27,9 @@ const KernelSetRow kernelSetTable[] = {
     {"sse2", sse2Kernels},
     {"avx2", avx2Kernels},
 #endif
+#ifdef TAVIK_AVX512_KERNELS
+    {"avx512", avx512Kernels},
+#endif
 };
 
 std::vector<const EngineKernels*> findSetsHere() {

@@ -71,7 +71,7 @@ typename V::Ints blendPixels(typename V::Ints now, typename V::Ints before, cons
 // Output row k of a group of squares whose pixels start at column c; lanes
 // where `blend` is clear keep the source.
 template <class V>
-void blendGroup(const TemporalRow& row, int k, std::int32_t c, typename V::Ints blend,
+void blendGroup(const TemporalRow& row, int k, std::int32_t c, typename V::Mask blend,
                 const LaneWeights<V>& w) {
   const typename V::Ints now = V::load(row.source[k] + c);
   V::store(row.output[k] + c,
@@ -103,7 +103,7 @@ void temporalRow(const TemporalRow& row) {
     const typename V::Ints difference = V::duplicate(
         V::add(V::add(V::loadHalf(row.blocks + j), V::loadHalf(row.blocks + j - 1)),
                V::add(V::loadHalf(row.blocksAbove + j), V::loadHalf(row.blocksAbove + j - 1))));
-    const typename V::Ints blend = V::less(difference, limit);
+    const typename V::Mask blend = V::less(difference, limit);
     const std::int32_t c = 2 * j - 1;
     if (V::any(blend)) {
       const LaneWeights<V> w = laneWeights<V>(difference, threshold);

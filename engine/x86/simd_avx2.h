@@ -16,6 +16,8 @@ struct Avx2 {
   using Bytes = __m128i;
   using Doubles = __m256d;
   using Floats = __m256;
+  using Mask = Ints;
+  using DoubleMask = Doubles;
 
   static Ints load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
   static void store(void* p, Ints v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }

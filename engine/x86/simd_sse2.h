@@ -16,6 +16,9 @@ struct Sse2 {
   using Bytes = __m128i;    // 2 * `lanes` bytes in the low half
   using Doubles = __m128d;  // `lanes` / 2 doubles
   using Floats = __m128;    // `lanes` floats
+  // Comparison results: all bits set in the lanes where they hold.
+  using Mask = Ints;
+  using DoubleMask = Doubles;
 
   static Ints load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
   static void store(void* p, Ints v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
