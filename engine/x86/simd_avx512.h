@@ -132,15 +132,25 @@ struct Avx512 {
   static Doubles productError(Doubles a, Doubles b, Doubles product) {
     return _mm512_fmsub_pd(a, b, product);
   }
-  // entries[2 i] and entries[2 i + 1] for i the low byte of each 64-bit lane,
-  // by two gathers.
+  // entries[2 i] and entries[2 i + 1] for i the low byte of each 64-bit lane:
+  // eight loads of a pair each, cheaper here than two gathers.
   static void pairsAt(const double* entries, Ints index, Doubles* high, Doubles* low) {
-    const __m512i i = _mm512_slli_epi64(_mm512_and_si512(index, _mm512_set1_epi64(0xFF)), 1);
-    *high = _mm512_i64gather_pd(i, entries, 8);
-    *low = _mm512_i64gather_pd(i, entries + 1, 8);
+    alignas(64) std::uint64_t i[8];
+    _mm512_store_si512(i, index);
+    const auto pair = [&](int n) { return _mm_load_pd(entries + 2 * (i[n] & 0xFF)); };
+    // Pairs 0, 2, 4, 6 and 1, 3, 5, 7, a 128-bit quarter each.
+    const __m512d even = quarters(pair(0), pair(2), pair(4), pair(6));
+    const __m512d odd = quarters(pair(1), pair(3), pair(5), pair(7));
+    *high = _mm512_unpacklo_pd(even, odd);
+    *low = _mm512_unpackhi_pd(even, odd);
   }
 
  private:
+  static __m512d quarters(__m128d a, __m128d b, __m128d c, __m128d d) {
+    const __m256d low = _mm256_insertf128_pd(_mm256_castpd128_pd256(a), b, 1);
+    const __m256d high = _mm256_insertf128_pd(_mm256_castpd128_pd256(c), d, 1);
+    return _mm512_insertf64x4(_mm512_castpd256_pd512(low), high, 1);
+  }
   static __m512i exponentBits() { return _mm512_set1_epi32(0x43300000); }
   static __m512d twoToThe52() { return _mm512_set1_pd(4503599627370496.0); }
 };
