@@ -68,6 +68,7 @@ struct Avx512 {
   static Ints truncateFloats(Floats v) { return _mm512_cvttps_epi32(v); }
 
   static Doubles broadcast(double v) { return _mm512_set1_pd(v); }
+  static Doubles halfDoubles(Ints v) { return _mm512_cvtepi32_pd(_mm512_castsi512_si256(v)); }
   static Doubles loadDoubles(const double* p) { return _mm512_loadu_pd(p); }
   // As in the AVX2 set, the lanes are split within each 128-bit quarter: lanes
   // 0, 1, 4, 5, 8, 9, 12, 13 and lanes 2, 3, 6, 7, 10, 11, 14, 15. Values are

@@ -73,6 +73,8 @@ struct Sse2 {
   static Ints truncateFloats(Floats v) { return _mm_cvttps_epi32(v); }
 
   static Doubles broadcast(double v) { return _mm_set1_pd(v); }
+  // The first `lanes` / 2 lanes as doubles (exact).
+  static Doubles halfDoubles(Ints v) { return _mm_cvtepi32_pd(v); }
   static Doubles loadDoubles(const double* p) { return _mm_loadu_pd(p); }
   // Lanes 0, 1 and lanes 2, 3 as doubles. Values are whole numbers 0 to 2^31;
   // each conversion is exact: 2^52 + v is built from its bits, and 2^52 taken
