@@ -146,7 +146,9 @@ int finishLanes(const ReducedLanes<V>& e, typename V::Doubles x, double* first, 
 // its results, so that the processor overlaps more of their long chains, and
 // the lanes left to the scalar function wait for the end of the block, out of
 // the way of the vector code.
-constexpr std::int32_t blockValues = 32;
+// Eight vectors or more: as many chains in flight however wide the vectors.
+template <class V>
+constexpr std::int32_t blockValues = 8 * V::doubleLanes > 32 ? 8 * V::doubleLanes : 32;
 
 // e^x[i] into first[i] and e^(2 x[i]) into second[i], i < count; the number
 // of values that took the exact evaluation (lanes that a last, overlapping
@@ -156,14 +158,15 @@ template <class V>
 std::int32_t exponentials(const exponential_reduction::Table& table, const double* x, double* first,
                           double* second, std::int32_t count) {
   if (count < V::doubleLanes) return exponentialsScalar(x, first, second, count);
-  constexpr std::int32_t blockVectors = blockValues / V::doubleLanes;
+  constexpr std::int32_t blockValuesHere = blockValues<V>;
+  constexpr std::int32_t blockVectors = blockValuesHere / V::doubleLanes;
   constexpr int laneMask = (1 << V::doubleLanes) - 1;
   const auto vectorAt = [count](std::int32_t n) {
     return n + V::doubleLanes <= count ? n : count - V::doubleLanes;
   };
   std::int32_t exact = 0;
-  for (std::int32_t begin = 0; begin < count; begin += blockValues) {
-    const std::int32_t end = begin + blockValues < count ? begin + blockValues : count;
+  for (std::int32_t begin = 0; begin < count; begin += blockValuesHere) {
+    const std::int32_t end = begin + blockValuesHere < count ? begin + blockValuesHere : count;
     ReducedLanes<V> reduced[blockVectors];
     for (std::int32_t n = begin; n < end; n += V::doubleLanes)
       reduced[(n - begin) / V::doubleLanes] =
