@@ -27,6 +27,9 @@ const KernelSetRow kernelSetTable[] = {
     {"sse2", sse2Kernels},
     {"avx2", avx2Kernels},
 #endif
+#ifdef TAVIK_AVX512_KERNELS
+    {"avx512", avx512Kernels},
+#endif
 };
 
 std::vector<const EngineKernels*> findSetsHere() {
@@ -72,15 +75,19 @@ const EngineKernels* kernelSetNamed(const std::string& name) {
   return nullptr;
 }
 
+std::string kernelSetAbsence(const std::string& name) {
+  if (kernelSetNamed(name) != nullptr) return {};
+  for (const KernelSetRow& row : kernelSetTable) {
+    if (row.name == name) return "this processor lacks the " + name + " kernels";
+  }
+  return "no such kernel set (there are " + tableNames() + ")";
+}
+
 std::string kernelChoiceError() {
   const char* forced = forcedName();
-  if (forced == nullptr || kernelSetNamed(forced) != nullptr) return {};
-  const std::string quoted = "TAVIK_KERNELS=" + std::string(forced) + ": ";
-  for (const KernelSetRow& row : kernelSetTable) {
-    if (row.name == std::string(forced))
-      return quoted + "this processor lacks the " + row.name + " kernels";
-  }
-  return quoted + "no such kernel set (there are " + tableNames() + ")";
+  if (forced == nullptr) return {};
+  const std::string absence = kernelSetAbsence(forced);
+  return absence.empty() ? absence : "TAVIK_KERNELS=" + std::string(forced) + ": " + absence;
 }
 
 const EngineKernels& activeKernels() {

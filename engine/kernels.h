@@ -78,6 +78,11 @@ const std::vector<const EngineKernels*>& kernelSetsHere();
 // lacks it.
 const EngineKernels* kernelSetNamed(const std::string& name);
 
+// Why there is no set of that name here, as one line ("no such kernel set
+// (there are ...)" or "this processor lacks the ... kernels"); empty when
+// there is.
+std::string kernelSetAbsence(const std::string& name);
+
 // Why the set TAVIK_KERNELS names in the environment cannot be used, as one
 // line; empty when it can or the variable is unset or empty. Front ends that can refuse
 // to run check this before their first frame.

@@ -86,8 +86,8 @@ ReducedLanes<V> reduceLanes(const exponential_reduction::Table& table, typename 
 // All bits set where every real within margin of high + low rounds to the
 // same double, which goes to *rounded.
 template <class V>
-typename V::Doubles decided(typename V::Doubles high, typename V::Doubles low, double margin,
-                            typename V::Doubles* rounded) {
+typename V::DoubleMask decided(typename V::Doubles high, typename V::Doubles low, double margin,
+                               typename V::Doubles* rounded) {
   const typename V::Doubles up = high + (low + V::broadcast(margin));
   *rounded = up;
   return V::same(up, high + (low - V::broadcast(margin)));
@@ -95,7 +95,7 @@ typename V::Doubles decided(typename V::Doubles high, typename V::Doubles low, d
 
 // Arguments from lowest to highest inclusive.
 template <class V>
-typename V::Doubles within(typename V::Doubles x, double lowest, double highest) {
+typename V::DoubleMask within(typename V::Doubles x, double lowest, double highest) {
   return V::both(V::atMost(V::broadcast(lowest), x), V::atMost(x, V::broadcast(highest)));
 }
 
@@ -113,11 +113,12 @@ int finishLanes(const ReducedLanes<V>& e, typename V::Doubles x, double* first, 
   const D squareHigh = e.high * e.high;
   const D squareLow = V::multiplyAdd(e.low, V::multiplyAdd(e.high, V::broadcast(2.0), e.low),
                                      V::productError(e.high, e.high, squareHigh));
+  using Mask = typename V::DoubleMask;
   D rounded1, rounded2;
-  D quick1 = decided<V>(e.high, e.low, c::valueMargin, &rounded1);
-  D quick2 = decided<V>(squareHigh, squareLow, c::squareMargin, &rounded2);
+  Mask quick1 = decided<V>(e.high, e.low, c::valueMargin, &rounded1);
+  Mask quick2 = decided<V>(squareHigh, squareLow, c::squareMargin, &rounded2);
   D result1 = rounded1 * e.power, result2 = rounded2 * (e.power * e.power);
-  D done1 = quick1, done2 = quick2;
+  Mask done1 = quick1, done2 = quick2;
   if (!InRange) {
     quick1 = V::both(within<V>(x, c::normalLowest, c::normalHighest), quick1);
     quick2 = V::both(within<V>(x, c::squareLowest, c::squareHighest), quick2);
@@ -145,31 +146,37 @@ int finishLanes(const ReducedLanes<V>& e, typename V::Doubles x, double* first, 
 // its results, so that the processor overlaps more of their long chains, and
 // the lanes left to the scalar function wait for the end of the block, out of
 // the way of the vector code.
-constexpr std::int32_t blockValues = 32;
+// Eight vectors or more: as many chains in flight however wide the vectors.
+template <class V>
+constexpr std::int32_t blockValues = 8 * V::doubleLanes > 32 ? 8 * V::doubleLanes : 32;
 
-// e^x[i] into first[i] and e^(2 x[i]) into second[i], i < count (count >=
-// doubleLanes); the number of values that took the exact evaluation (lanes
-// that a last, overlapping vector works out again may count twice).
+// e^x[i] into first[i] and e^(2 x[i]) into second[i], i < count; the number
+// of values that took the exact evaluation (lanes that a last, overlapping
+// vector works out again may count twice). Fewer than a vector's values go to
+// the scalar function.
 template <class V>
 std::int32_t exponentials(const exponential_reduction::Table& table, const double* x, double* first,
                           double* second, std::int32_t count) {
-  constexpr std::int32_t blockVectors = blockValues / V::doubleLanes;
+  if (count < V::doubleLanes) return exponentialsScalar(x, first, second, count);
+  constexpr std::int32_t blockValuesHere = blockValues<V>;
+  constexpr std::int32_t blockVectors = blockValuesHere / V::doubleLanes;
   constexpr int laneMask = (1 << V::doubleLanes) - 1;
   const auto vectorAt = [count](std::int32_t n) {
     return n + V::doubleLanes <= count ? n : count - V::doubleLanes;
   };
   std::int32_t exact = 0;
-  for (std::int32_t begin = 0; begin < count; begin += blockValues) {
-    const std::int32_t end = begin + blockValues < count ? begin + blockValues : count;
+  for (std::int32_t begin = 0; begin < count; begin += blockValuesHere) {
+    const std::int32_t end = begin + blockValuesHere < count ? begin + blockValuesHere : count;
     ReducedLanes<V> reduced[blockVectors];
     for (std::int32_t n = begin; n < end; n += V::doubleLanes)
       reduced[(n - begin) / V::doubleLanes] =
           reduceLanes<V>(table, V::loadDoubles(x + vectorAt(n)));
-    unsigned char left[blockVectors];
+    // The lanes of e^x and of e^(2x) left, two bits a lane.
+    std::uint16_t left[blockVectors];
     int anyLeft = 0;
     for (std::int32_t n = begin; n < end; n += V::doubleLanes) {
       const std::int32_t at = vectorAt(n), v = (n - begin) / V::doubleLanes;
-      left[v] = static_cast<unsigned char>(
+      left[v] = static_cast<std::uint16_t>(
           finishLanes<V>(reduced[v], V::loadDoubles(x + at), first + at, second + at));
       anyLeft |= left[v];
     }

@@ -41,7 +41,7 @@ void lumaRow(const Pixel32* pixels, std::uint8_t* luma, std::int32_t count) {
         V::add(V::mulSmall(V::bitAnd(p, V::constant(0x00FF00FF)), V::constant(299 << 16 | 114)),
                V::mulSmall(V::bitAnd(V::shiftRight(p, 8), byte), V::constant(587)));
     typename V::Ints y = thousandths<V>(n);
-    const typename V::Ints onWhole = V::equal(n, V::mulSmall(y, V::constant(1000)));
+    const typename V::Mask onWhole = V::equal(n, V::mulSmall(y, V::constant(1000)));
     if (V::any(onWhole)) {
       const typename V::Ints exact =
           doubleLuma<V>(V::bitAnd(V::shiftRight(p, 16), byte), V::bitAnd(V::shiftRight(p, 8), byte),

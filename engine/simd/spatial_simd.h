@@ -38,7 +38,10 @@ void spatialBlocks(const std::uint8_t* const luma[2], std::uint32_t* blocks,
   spatialBlocksScalar(rest, blocks + j, halfWidth - j);
 }
 
-constexpr std::int32_t chunkWindows = 32;
+// Windows per chunk: four vectors of them, at least 32, so that a chunk's
+// exponentials fill the exponential's blocks.
+template <class V>
+constexpr std::int32_t chunkWindows = 4 * V::lanes > 32 ? 4 * V::lanes : 32;
 
 constexpr double twoToThe52 = 0x1p52;
 
@@ -60,10 +63,11 @@ void exponentArguments(const SpatialRow& row, std::int32_t j, typename V::Double
 }
 
 // The exponent arguments of a chunk's windows, then their exponentials.
+template <class V>
 struct ChunkExponentials {
-  alignas(32) double argument[chunkWindows];
-  alignas(32) double first[chunkWindows];
-  alignas(32) double second[chunkWindows];
+  alignas(64) double argument[chunkWindows<V>];
+  alignas(64) double first[chunkWindows<V>];
+  alignas(64) double second[chunkWindows<V>];
 };
 
 // Calls step(n) for n = 0, width, 2 width, ... and last for count - width,
@@ -92,7 +96,7 @@ struct GroupWeights {
 };
 
 template <class V>
-GroupWeights<V> groupWeights(const ChunkExponentials& e, std::int32_t n) {
+GroupWeights<V> groupWeights(const ChunkExponentials<V>& e, std::int32_t n) {
   const typename V::Doubles one = V::broadcast(1.0), four = V::broadcast(4.0);
   const typename V::Doubles first = V::loadDoubles(e.first + n),
                             second = V::loadDoubles(e.second + n);
@@ -214,7 +218,7 @@ void smoothChunk(const SpatialRow& row, const exponential_reduction::Table& tabl
                  std::int32_t count) {
   constexpr std::int32_t group = V::lanes / 2;  // windows per vector of pixels
   const typename V::Doubles k = V::broadcast(row.k);
-  ChunkExponentials e;
+  ChunkExponentials<V> e;
   coverChunk(count, V::lanes,
              [&](std::int32_t n) { exponentArguments<V>(row, j + n, k, e.argument + n); });
   // GCC cannot see that coverChunk has written every argument by now.
@@ -228,7 +232,7 @@ void smoothChunk(const SpatialRow& row, const exponential_reduction::Table& tabl
 #endif
   // All the chunk's weights first: the kernel then takes them from memory
   // as it needs them, which keeps its registers for the pixels.
-  GroupWeights<V> weights[chunkWindows / group];
+  GroupWeights<V> weights[chunkWindows<V> / group];
   GroupWeights<V>* next = weights;
   coverChunk(count, group, [&](std::int32_t n) { *next++ = groupWeights<V>(e, n); });
   next = weights;
@@ -250,7 +254,7 @@ void spatialRow(const SpatialRow& row) {
   // Chunks of up to chunkWindows windows; none of fewer than `lanes`.
   for (std::int32_t j = 1; j <= windows;) {
     const std::int32_t left = windows - j + 1;
-    std::int32_t count = left < chunkWindows ? left : chunkWindows;
+    std::int32_t count = left < chunkWindows<V> ? left : chunkWindows<V>;
     if (left - count > 0 && left - count < V::lanes) count = left - V::lanes;
     smoothChunk<V>(row, table, j, count);
     j += count;

@@ -16,6 +16,8 @@ struct Avx2 {
   using Bytes = __m128i;
   using Doubles = __m256d;
   using Floats = __m256;
+  using Mask = Ints;
+  using DoubleMask = Doubles;
 
   static Ints load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
   static void store(void* p, Ints v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
@@ -62,6 +64,7 @@ struct Avx2 {
   static Ints truncateFloats(Floats v) { return _mm256_cvttps_epi32(v); }
 
   static Doubles broadcast(double v) { return _mm256_set1_pd(v); }
+  static Doubles halfDoubles(Ints v) { return _mm256_cvtepi32_pd(_mm256_castsi256_si128(v)); }
   static Doubles loadDoubles(const double* p) { return _mm256_loadu_pd(p); }
   // The lanes of a vector are split into two groups of doubles, lanes 0, 1,
   // 4, 5 and lanes 2, 3, 6, 7, which keeps every step within 128-bit halves.

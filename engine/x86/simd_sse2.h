@@ -16,6 +16,9 @@ struct Sse2 {
   using Bytes = __m128i;    // 2 * `lanes` bytes in the low half
   using Doubles = __m128d;  // `lanes` / 2 doubles
   using Floats = __m128;    // `lanes` floats
+  // Comparison results: all bits set in the lanes where they hold.
+  using Mask = Ints;
+  using DoubleMask = Doubles;
 
   static Ints load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
   static void store(void* p, Ints v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
@@ -70,6 +73,8 @@ struct Sse2 {
   static Ints truncateFloats(Floats v) { return _mm_cvttps_epi32(v); }
 
   static Doubles broadcast(double v) { return _mm_set1_pd(v); }
+  // The first `lanes` / 2 lanes as doubles (exact).
+  static Doubles halfDoubles(Ints v) { return _mm_cvtepi32_pd(v); }
   static Doubles loadDoubles(const double* p) { return _mm_loadu_pd(p); }
   // Lanes 0, 1 and lanes 2, 3 as doubles. Values are whole numbers 0 to 2^31;
   // each conversion is exact: 2^52 + v is built from its bits, and 2^52 taken

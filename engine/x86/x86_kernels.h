@@ -6,3 +6,5 @@
 
 const EngineKernels* sse2Kernels();
 const EngineKernels* avx2Kernels();
+// x86-64 only (TAVIK_AVX512_KERNELS).
+const EngineKernels* avx512Kernels();

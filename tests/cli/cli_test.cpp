@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "denoiser/denoiser.h"
+#include "engine/kernels.h"
 #include "engine/worker_pool.h"
 #include "tests/support/command_fixture.h"
 
@@ -243,6 +244,8 @@ TEST_F(CliTest, EnvironmentChoicesAreChecked) {
 // else there is one a processor; each gives the bytes of one thread, over
 // frames of several bands where the history matters.
 TEST_F(CliTest, FilterThreadsAsAskedGiveTheSameBytes) {
+  // Also run with each vector kernel set forced (tests/CMakeLists.txt).
+  if (const std::string why = kernelChoiceError(); !why.empty()) GTEST_SKIP() << why;
   std::signal(SIGPIPE, SIG_IGN);
   struct Case {
     std::string assignment;

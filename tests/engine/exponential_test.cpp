@@ -93,37 +93,59 @@ std::vector<double> hardArguments() {
   return x;
 }
 
-TEST(ExponentialTest, HardPlacesEqualTheOracleOnEveryPath) {
+TEST(ExponentialTest, HardPlacesEqualTheOracle) {
   const std::vector<double> x = hardArguments();
   for (double v : x) {
     ASSERT_TRUE(sameResult(exponential(v), oracleExponential(v))) << std::hexfloat << v;
     ASSERT_TRUE(sameResult(exponentialExact(v), oracleExponential(v))) << std::hexfloat << v;
   }
-  for (const EngineKernels* kernels : kernelSetsHere()) {
-    std::vector<double> first(x.size()), second(x.size());
-    kernels->exponentials(x.data(), first.data(), second.data(),
-                          static_cast<std::int32_t>(x.size()));
-    for (std::size_t n = 0; n < x.size(); ++n) {
-      ASSERT_TRUE(sameResult(first[n], oracleExponential(x[n])))
-          << kernels->name << std::hexfloat << " e^" << x[n];
-      ASSERT_TRUE(sameResult(second[n], oracleExponential(2 * x[n])))
-          << kernels->name << std::hexfloat << " e^2x, x = " << x[n];
-    }
+  double quick = 0;
+  for (double v : undecided) EXPECT_FALSE(exponentialQuick(v, &quick)) << std::hexfloat << v;
+}
+
+// Each kernel set of any build, by name: one this build or processor lacks
+// is skipped with the reason.
+class KernelSetExponential : public testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    set_ = kernelSetNamed(GetParam());
+    if (set_ == nullptr) GTEST_SKIP() << GetParam() << ": " << kernelSetAbsence(GetParam());
+  }
+  const EngineKernels& set() const { return *set_; }
+
+ private:
+  const EngineKernels* set_ = nullptr;
+};
+
+TEST_P(KernelSetExponential, HardPlacesEqualTheOracle) {
+  const std::vector<double> x = hardArguments();
+  std::vector<double> first(x.size()), second(x.size());
+  set().exponentials(x.data(), first.data(), second.data(), static_cast<std::int32_t>(x.size()));
+  for (std::size_t n = 0; n < x.size(); ++n) {
+    ASSERT_TRUE(sameResult(first[n], oracleExponential(x[n])))
+        << set().name << std::hexfloat << " e^" << x[n];
+    ASSERT_TRUE(sameResult(second[n], oracleExponential(2 * x[n])))
+        << set().name << std::hexfloat << " e^2x, x = " << x[n];
   }
 }
 
-TEST(ExponentialTest, UndecidedArgumentsTakeTheExactEvaluation) {
-  for (double v : undecided) {
-    double quick = 0;
-    EXPECT_FALSE(exponentialQuick(v, &quick)) << std::hexfloat << v;
-  }
-  for (const EngineKernels* kernels : kernelSetsHere()) {
-    double first[std::size(undecided)], second[std::size(undecided)];
-    EXPECT_GE(kernels->exponentials(undecided, first, second, std::size(undecided)),
-              static_cast<std::int32_t>(std::size(undecided)))
-        << kernels->name;
-  }
+// Four times over, so that they fill whole vectors of any set.
+TEST_P(KernelSetExponential, UndecidedArgumentsTakeTheExactEvaluation) {
+  std::vector<double> x;
+  for (int round = 0; round < 4; ++round)
+    x.insert(x.end(), std::begin(undecided), std::end(undecided));
+  std::vector<double> first(x.size()), second(x.size());
+  const auto count = static_cast<std::int32_t>(x.size());
+  EXPECT_GE(set().exponentials(x.data(), first.data(), second.data(), count), count);
+  for (std::size_t n = 0; n < x.size(); ++n)
+    ASSERT_TRUE(sameResult(first[n], oracleExponential(x[n]))) << std::hexfloat << x[n];
 }
+
+INSTANTIATE_TEST_SUITE_P(EverySet, KernelSetExponential,
+                         testing::Values("scalar", "sse2", "avx2", "avx512"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param);
+                         });
 
 // Positive arguments, outside the filter's reach, are correctly rounded too,
 // up to the overflow to infinity.

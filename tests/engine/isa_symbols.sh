@@ -13,9 +13,11 @@ source=$2
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 status=0
-for file in "$source"/engine/x86/*_sse2.cpp "$source"/engine/x86/*_avx2.cpp; do
+for file in "$source"/engine/x86/*_sse2.cpp "$source"/engine/x86/*_avx2.cpp \
+  "$source"/engine/x86/*_avx512.cpp; do
   case "$file" in
   *_avx2.cpp) flags=(-mavx2 -mfma) ;;
+  *_avx512.cpp) flags=(-mavx512f -mavx512bw -mavx512vl -mavx512dq -mfma) ;;
   *) flags=(-msse2) ;;
   esac
   object="$work/$(basename "$file").o"

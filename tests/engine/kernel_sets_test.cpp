@@ -152,11 +152,19 @@ void compareSequence(const EngineKernels& kernels, std::uint32_t seed, const Seq
   }
 }
 
-std::vector<const EngineKernels*> vectorSets() {
-  std::vector<const EngineKernels*> sets;
-  const std::vector<const EngineKernels*>& here = kernelSetsHere();
-  return {here.begin() + 1, here.end()};
-}
+// Each vector set of any build, by name: a set this build or processor lacks
+// is skipped with the reason, never passed over.
+class KernelSetsTest : public testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    set_ = kernelSetNamed(GetParam());
+    if (set_ == nullptr) GTEST_SKIP() << GetParam() << ": " << kernelSetAbsence(GetParam());
+  }
+  const EngineKernels& set() const { return *set_; }
+
+ private:
+  const EngineKernels* set_ = nullptr;
+};
 
 std::uint32_t firstSeed() {
   // TAVIK_TEST_SEED replays a failure; the seed is in the failure's trace.
@@ -165,9 +173,7 @@ std::uint32_t firstSeed() {
                : std::random_device{}();
 }
 
-TEST(KernelSetsTest, SmallRandomSequencesMatchTheScalarKernels) {
-  const std::vector<const EngineKernels*> sets = vectorSets();
-  if (sets.empty()) GTEST_SKIP() << "no vector kernels on this machine";
+TEST_P(KernelSetsTest, SmallRandomSequencesMatchTheScalarKernels) {
   const std::uint32_t seed0 = firstSeed();
   for (std::uint32_t run = 0; run < 400; ++run) {
     const std::uint32_t seed = seed0 + run;
@@ -175,17 +181,13 @@ TEST(KernelSetsTest, SmallRandomSequencesMatchTheScalarKernels) {
     const Sequence s{static_cast<std::int32_t>(random() % 40),
                      static_cast<std::int32_t>(random() % 12),
                      static_cast<std::int32_t>(4 * (random() % 3)), random() % 2 == 0};
-    for (const EngineKernels* kernels : sets) {
-      compareSequence(*kernels, seed, s, 6);
-      if (HasFatalFailure()) return;
-    }
+    compareSequence(set(), seed, s, 6);
+    if (HasFatalFailure()) return;
   }
 }
 
 // Rows long enough for whole chunks of windows and their remainders.
-TEST(KernelSetsTest, WideRandomSequencesMatchTheScalarKernels) {
-  const std::vector<const EngineKernels*> sets = vectorSets();
-  if (sets.empty()) GTEST_SKIP() << "no vector kernels on this machine";
+TEST_P(KernelSetsTest, WideRandomSequencesMatchTheScalarKernels) {
   const std::uint32_t seed0 = firstSeed();
   for (std::uint32_t run = 0; run < 12; ++run) {
     const std::uint32_t seed = seed0 + run;
@@ -193,10 +195,8 @@ TEST(KernelSetsTest, WideRandomSequencesMatchTheScalarKernels) {
     const Sequence s{static_cast<std::int32_t>(60 + random() % 200),
                      static_cast<std::int32_t>(4 + random() % 30),
                      static_cast<std::int32_t>(4 * (random() % 3)), random() % 2 == 0};
-    for (const EngineKernels* kernels : sets) {
-      compareSequence(*kernels, seed, s, 5);
-      if (HasFatalFailure()) return;
-    }
+    compareSequence(set(), seed, s, 5);
+    if (HasFatalFailure()) return;
   }
 }
 
@@ -339,9 +339,8 @@ bool spatialRowAgrees(const EngineKernels& set, std::mt19937& random, std::int32
 }
 
 // Arguments as the spatial pass makes them (variance times -1 / intensity),
-// with zero and tiny ones among them. The vector forms take four or more.
-bool exponentialsAgree(const EngineKernels& set, std::mt19937& random, std::int32_t size) {
-  const std::int32_t count = size + 4;
+// with zero and tiny ones among them; counts below a vector's values too.
+bool exponentialsAgree(const EngineKernels& set, std::mt19937& random, std::int32_t count) {
   std::vector<double> x(count);
   std::uniform_real_distribution<double> magnitude(-40.0, 16.0);
   for (double& v : x) v = random() % 16 == 0 ? 0.0 : -std::exp(magnitude(random));
@@ -354,9 +353,7 @@ bool exponentialsAgree(const EngineKernels& set, std::mt19937& random, std::int3
 // Each row kernel of each vector set against the scalar one, on rows of odd
 // and even sizes; a failure names the set, the kernel, the size and the seed
 // that replays it (TAVIK_TEST_SEED).
-TEST(KernelSetsTest, EachRowKernelMatchesTheScalarOne) {
-  const std::vector<const EngineKernels*> sets = vectorSets();
-  if (sets.empty()) GTEST_SKIP() << "no vector kernels on this machine";
+TEST_P(KernelSetsTest, EachRowKernelMatchesTheScalarOne) {
   const struct {
     const char* name;
     RowCheck agrees;
@@ -369,27 +366,21 @@ TEST(KernelSetsTest, EachRowKernelMatchesTheScalarOne) {
       {"exponentials", exponentialsAgree},
   };
   const std::uint32_t seed0 = firstSeed();
-  for (const EngineKernels* set : sets) {
-    for (const auto& kernel : kernels) {
-      for (std::uint32_t run = 0; run < 300; ++run) {
-        const std::uint32_t seed = seed0 + run;
-        std::mt19937 random(seed);
-        const auto size = static_cast<std::int32_t>(1 + random() % (random() % 4 == 0 ? 300 : 40));
-        ASSERT_TRUE(kernel.agrees(*set, random, size))
-            << set->name << " " << kernel.name << " differs from scalar, size " << size
-            << ", TAVIK_TEST_SEED=" << seed;
-      }
+  for (const auto& kernel : kernels) {
+    for (std::uint32_t run = 0; run < 300; ++run) {
+      const std::uint32_t seed = seed0 + run;
+      std::mt19937 random(seed);
+      const auto size = static_cast<std::int32_t>(1 + random() % (random() % 4 == 0 ? 300 : 40));
+      ASSERT_TRUE(kernel.agrees(set(), random, size))
+          << set().name << " " << kernel.name << " differs from scalar, size " << size
+          << ", TAVIK_TEST_SEED=" << seed;
     }
   }
 }
 
-}  // namespace
-
 // The vector luma leaves the double formula for most colours, so every colour
 // is checked; bits 24-31 vary and must not matter.
-TEST(KernelSetsTest, LumaOfEveryColourMatchesTheScalarKernel) {
-  const std::vector<const EngineKernels*> sets = vectorSets();
-  if (sets.empty()) GTEST_SKIP() << "no vector kernels on this machine";
+TEST_P(KernelSetsTest, LumaOfEveryColourMatchesTheScalarKernel) {
   // One row per red level, an odd length so that the rows end in a remainder.
   constexpr std::int32_t rowLength = 65536 + 3;
   std::vector<Pixel32> row(rowLength);
@@ -398,9 +389,14 @@ TEST(KernelSetsTest, LumaOfEveryColourMatchesTheScalarKernel) {
     for (std::uint32_t n = 0; n < static_cast<std::uint32_t>(rowLength); ++n)
       row[n] = (n * 0x9Du & 0xFF) << 24 | red << 16 | (n & 0xFFFF);
     lumaRowScalar(row.data(), expected.data(), rowLength);
-    for (const EngineKernels* kernels : sets) {
-      kernels->luma(row.data(), actual.data(), rowLength);
-      ASSERT_EQ(actual, expected) << kernels->name << ", red " << red;
-    }
+    set().luma(row.data(), actual.data(), rowLength);
+    ASSERT_EQ(actual, expected) << set().name << ", red " << red;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(VectorSets, KernelSetsTest, testing::Values("sse2", "avx2", "avx512"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param);
+                         });
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "engine/kernels.h"
 #include "tests/engine/reference_model.h"
 #include "tests/support/editor_host.h"
 #include "tests/support/test_frames.h"
@@ -91,6 +92,8 @@ void checkSequence(std::uint32_t seed, const Sequence& sequence, int frames) {
 }
 
 TEST(ReferenceTest, RandomSequencesMatchBitForBit) {
+  // Also run with each vector kernel set forced (tests/CMakeLists.txt).
+  if (const std::string why = kernelChoiceError(); !why.empty()) GTEST_SKIP() << why;
   // TAVIK_TEST_SEED replays a failure; the seed is in the failure's trace.
   const char* fixed = std::getenv("TAVIK_TEST_SEED");
   const std::uint32_t firstSeed =
@@ -107,6 +110,8 @@ TEST(ReferenceTest, RandomSequencesMatchBitForBit) {
 }
 
 TEST(ReferenceTest, LongSequenceAtVideoSize) {
+  // Also run with each vector kernel set forced (tests/CMakeLists.txt).
+  if (const std::string why = kernelChoiceError(); !why.empty()) GTEST_SKIP() << why;
   checkSequence(20261222, {720, 48, 16, false}, 40);
   checkSequence(20261223, {97, 61, 0, true}, 60);
 }

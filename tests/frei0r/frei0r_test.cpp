@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/kernels.h"
 #include "frei0r/frei0r_api.h"
 #include "frei0r/plugin_parameters.h"
 #include "settings/presets.h"
@@ -68,6 +69,8 @@ class Frei0rTest : public CommandFixture {
 };
 
 TEST_F(Frei0rTest, FfmpegOutputEqualsRawCommandLine) {
+  // Also run with each vector kernel set forced (tests/CMakeLists.txt).
+  if (const std::string why = kernelChoiceError(); !why.empty()) GTEST_SKIP() << why;
   struct Case {
     std::string filter;
     std::vector<std::string> options;

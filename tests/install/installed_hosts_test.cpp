@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "engine/kernels.h"
 #include "frei0r/frei0r_api.h"
 #include "tests/support/bgra_frames.h"
 #include "tests/support/command_fixture.h"
@@ -137,6 +138,8 @@ class InstalledHosts : public CommandFixture {
 };
 
 TEST_F(InstalledHosts, MeltAndGstreamerEqualTheCommandLine) {
+  // Also run with each vector kernel set forced (tests/CMakeLists.txt).
+  if (const std::string why = kernelChoiceError(); !why.empty()) GTEST_SKIP() << why;
   for (const Case& c : cases) {
     const std::string expected = colourOf(throughCli(c.options));
     ASSERT_EQ(expected.size(), frames * frameBytes / 4 * 3) << described(c);

@@ -182,12 +182,27 @@ class OutputIdentity(unittest.TestCase):
          ["--no-temporal", "--threshold", "4000000000", "--intensity", "0.3333333333333333"]),
     ]
 
+    def setUp(self):
+        # CTest runs this again with TAVIK_KERNELS naming each vector kernel
+        # set. The module takes its fastest set for a name it lacks (the 32-bit
+        # build has no AVX-512 set), so there the sets meet across the builds;
+        # a set the native build or processor lacks skips the run, saying why.
+        self.folder = work_folder("identity" + ENV.get("TAVIK_KERNELS", ""))
+        if ENV.get("TAVIK_KERNELS"):
+            frame = os.path.join(self.folder, "probe.raw")
+            with open(frame, "wb") as f:
+                f.write(bytes(64))
+            probe = run_limited([ENV.get("TAVIK_NATIVE_CLI", ""), "--raw", "4x4", "--overwrite", frame,
+                                 frame + ".out"], capture_output=True)
+            if probe.returncode != 0:
+                raise unittest.SkipTest(probe.stderr.decode("latin-1").strip())
+
     def layouts(self, width):
         return [[], ["--pitch", str(4 * width + 20)], ["--negative-pitch"],
                 ["--pitch", str(4 * width + 8), "--negative-pitch"], ["--copy"]]
 
     def test_same_bytes_as_the_native_command_line(self):
-        folder = work_folder("identity")
+        folder = self.folder
         for width, height in [(61, 37), (96, 64), (33, 41), (20, 7)]:
             source = os.path.join(folder, "scene-%dx%d.raw" % (width, height))
             with open(source, "wb") as f:
