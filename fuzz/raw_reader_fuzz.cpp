@@ -22,14 +22,82 @@ const std::string& inputPath() {
   return path;
 }
 
+// Every option of the command line, and values that sit on the edges of
+// their ranges, so the parser's every branch is within reach.
+const char* const optionWords[] = {"--raw",
+                                   "--preset",
+                                   "--threshold",
+                                   "--intensity",
+                                   "--no-temporal",
+                                   "--no-spatial",
+                                   "--overwrite",
+                                   "-",
+                                   "--",
+                                   "--apply-rotation",
+                                   "--audio-bitrate",
+                                   "--audio-codec",
+                                   "--codec",
+                                   "--compare",
+                                   "--compare-frame",
+                                   "--container",
+                                   "--crf",
+                                   "--duration",
+                                   "--encoder-options",
+                                   "--encoder-preset",
+                                   "--frames",
+                                   "--help",
+                                   "--jobs",
+                                   "--keep-going",
+                                   "--lossless",
+                                   "--no-audio",
+                                   "--no-subtitles",
+                                   "--output-dir",
+                                   "--pix-fmt",
+                                   "--preview",
+                                   "--quiet",
+                                   "--reference",
+                                   "--start",
+                                   "--threads",
+                                   "--version",
+                                   "--threshold=",
+                                   "--intensity=",
+                                   "--crf=",
+                                   "--start=",
+                                   "--threads=",
+                                   "640x360",
+                                   "1x1",
+                                   "0",
+                                   "1",
+                                   "-1",
+                                   "20",
+                                   "4081",
+                                   "4294967296",
+                                   "0.001",
+                                   "1e308",
+                                   "nan",
+                                   "inf",
+                                   "0x10",
+                                   "Hard",
+                                   "careful",
+                                   "libx264",
+                                   "mkv",
+                                   "yuv420p",
+                                   "veryfast",
+                                   "1:30.5",
+                                   "00:00:01.000"};
+
 void parseArguments(FuzzedDataProvider& data) {
-  static const char* const words[] = {"--raw",         "--preset",     "--threshold", "--intensity",
-                                      "--no-temporal", "--no-spatial", "--overwrite", "-"};
+  constexpr int wordCount = sizeof optionWords / sizeof optionWords[0];
   std::vector<std::string> arguments;
-  const int count = data.ConsumeIntegralInRange<int>(0, 8);
+  const int count = data.ConsumeIntegralInRange<int>(0, 10);
   for (int a = 0; a < count; ++a) {
-    arguments.push_back(data.ConsumeBool() ? words[data.ConsumeIntegralInRange<int>(0, 7)]
-                                           : data.ConsumeRandomLengthString(24));
+    if (!data.ConsumeBool()) {
+      arguments.push_back(data.ConsumeRandomLengthString(24));
+      continue;
+    }
+    std::string word = optionWords[data.ConsumeIntegralInRange<int>(0, wordCount - 1)];
+    if (!word.empty() && word.back() == '=') word += data.ConsumeRandomLengthString(12);
+    arguments.push_back(word);
   }
   try {
     const Options options = parseOptions(arguments);
