@@ -68,9 +68,12 @@ void LiveFilter::filter(obs_source_frame& frame) {
     std::memcpy(source_.data(), frame.data[0], bytes);
     return denoise(source_.data(), reinterpret_cast<Pixel32*>(frame.data[0]));
   }
-  const PictureShape picture{format.pixels, static_cast<int>(frame.width),
-                             static_cast<int>(frame.height), frameColorspace(frame),
-                             frame.full_range};
+  const PictureShape picture{format.pixels,
+                             static_cast<int>(frame.width),
+                             static_cast<int>(frame.height),
+                             frameColorspace(frame),
+                             frame.full_range,
+                             frame.flip};
   if (!conversion_.prepare(picture, pool_ != nullptr ? pool_->threads() : 1)) {
     return passThrough(frame.format, "a conversion libswscale does not offer");
   }
@@ -90,8 +93,9 @@ bool LiveFilter::startFor(const Shape& shape) {
   const std::size_t pixels = static_cast<std::size_t>(pitch + 3) / 4 * shape.height;
   source_.assign(pixels, 0);
   destination_.assign(shape.directPitch != 0 ? 0 : pixels, 0);
-  // A flipped frame's top row is its last in memory.
-  if (!denoiser_.start(width, height, shape.flipped ? -pitch : pitch)) return false;
+  // A flipped frame worked in place has its top row last in memory.
+  const bool backwards = shape.flipped && shape.directPitch != 0;
+  if (!denoiser_.start(width, height, backwards ? -pitch : pitch)) return false;
   shape_ = shape;
   started_ = true;
   return true;
@@ -102,7 +106,7 @@ bool LiveFilter::follows(std::uint64_t timestamp) const {
 }
 
 void LiveFilter::denoise(const Pixel32* sourceRows, Pixel32* destinationRows) {
-  if (!shape_.flipped) return denoiser_.run(sourceRows, destinationRows);
+  if (!shape_.flipped || shape_.directPitch == 0) return denoiser_.run(sourceRows, destinationRows);
   const std::int32_t pitch = shape_.directPitch != 0 ? static_cast<std::int32_t>(shape_.directPitch)
                                                      : 4 * static_cast<std::int32_t>(shape_.width);
   const std::ptrdiff_t last = static_cast<std::ptrdiff_t>(shape_.height - 1) * pitch;

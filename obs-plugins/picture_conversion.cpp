@@ -1,9 +1,11 @@
 #include "obs-plugins/picture_conversion.h"
 
+#include <cstddef>
 #include <new>
 #include <utility>
 
 extern "C" {
+#include <libavutil/common.h>
 #include <libavutil/frame.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
@@ -19,6 +21,27 @@ using ContextPtr = std::unique_ptr<SwsContext, ContextFree>;
 
 bool isRgb(AVPixelFormat format) {
   return (av_pix_fmt_desc_get(format)->flags & AV_PIX_FMT_FLAG_RGB) != 0;
+}
+
+// The filter's layout, with the alpha of a format that has one (RGBA) in the
+// fourth byte, which the filter keeps.
+AVPixelFormat filterFormat(AVPixelFormat format) {
+  return (av_pix_fmt_desc_get(format)->flags & AV_PIX_FMT_FLAG_ALPHA) != 0 ? AV_PIX_FMT_BGRA
+                                                                           : AV_PIX_FMT_BGR0;
+}
+
+// The rows of each plane, and the first in memory of a picture held bottom
+// row first, whose rows are then walked backwards.
+Planes shownRows(const Planes& planes, AVPixelFormat format, int height, bool flipped) {
+  if (!flipped) return planes;
+  const int chromaRows = AV_CEIL_RSHIFT(height, av_pix_fmt_desc_get(format)->log2_chroma_h);
+  Planes shown = planes;
+  for (int plane = 0; plane < 4 && planes.data[plane] != nullptr; ++plane) {
+    const int rows = plane == 1 || plane == 2 ? chromaRows : height;
+    shown.data[plane] += static_cast<std::ptrdiff_t>(rows - 1) * planes.linesize[plane];
+    shown.linesize[plane] = -planes.linesize[plane];
+  }
+  return shown;
 }
 
 // No scaling, so libswscale takes its unscaled converters: bilinear only
@@ -59,7 +82,7 @@ void wrap(AVFrame& frame, AVPixelFormat format, int width, int height, std::uint
 
 bool PictureShape::operator==(const PictureShape& other) const {
   return format == other.format && width == other.width && height == other.height &&
-         colorspace == other.colorspace && fullRange == other.fullRange;
+         colorspace == other.colorspace && fullRange == other.fullRange && flipped == other.flipped;
 }
 
 struct PictureConversion::Contexts {
@@ -84,10 +107,9 @@ bool PictureConversion::prepare(const PictureShape& shape, int threads) {
   if (contexts_ != nullptr && shape == shape_ && threads == threads_) return true;
   contexts_.reset();
   auto contexts = std::make_unique<Contexts>();
-  contexts->toFilter =
-      newContext(shape.format, AV_PIX_FMT_BGR0, shape.width, shape.height, threads);
-  contexts->fromFilter =
-      newContext(AV_PIX_FMT_BGR0, shape.format, shape.width, shape.height, threads);
+  const AVPixelFormat filter = filterFormat(shape.format);
+  contexts->toFilter = newContext(shape.format, filter, shape.width, shape.height, threads);
+  contexts->fromFilter = newContext(filter, shape.format, shape.width, shape.height, threads);
   if (contexts->toFilter == nullptr || contexts->fromFilter == nullptr) return false;
   if (!isRgb(shape.format)) {
     const int* coefficients = sws_getCoefficients(shape.colorspace);
@@ -106,8 +128,9 @@ bool PictureConversion::prepare(const PictureShape& shape, int threads) {
 void PictureConversion::toFilter(const Planes& picture, Pixel32* bgrx) {
   std::uint8_t* rows[4] = {reinterpret_cast<std::uint8_t*>(bgrx), nullptr, nullptr, nullptr};
   const int pitch[4] = {4 * shape_.width, 0, 0, 0};
-  wrap(*planes_, shape_.format, shape_.width, shape_.height, picture.data, picture.linesize);
-  wrap(*bgrx_, AV_PIX_FMT_BGR0, shape_.width, shape_.height, rows, pitch);
+  const Planes shown = shownRows(picture, shape_.format, shape_.height, shape_.flipped);
+  wrap(*planes_, shape_.format, shape_.width, shape_.height, shown.data, shown.linesize);
+  wrap(*bgrx_, filterFormat(shape_.format), shape_.width, shape_.height, rows, pitch);
   convert(contexts_->toFilter.get(), *planes_, *bgrx_);
 }
 
@@ -116,8 +139,9 @@ void PictureConversion::fromFilter(const Pixel32* bgrx, const Planes& picture) {
   std::uint8_t* rows[4] = {reinterpret_cast<std::uint8_t*>(const_cast<Pixel32*>(bgrx)), nullptr,
                            nullptr, nullptr};
   const int pitch[4] = {4 * shape_.width, 0, 0, 0};
-  wrap(*bgrx_, AV_PIX_FMT_BGR0, shape_.width, shape_.height, rows, pitch);
-  wrap(*planes_, shape_.format, shape_.width, shape_.height, picture.data, picture.linesize);
+  const Planes shown = shownRows(picture, shape_.format, shape_.height, shape_.flipped);
+  wrap(*bgrx_, filterFormat(shape_.format), shape_.width, shape_.height, rows, pitch);
+  wrap(*planes_, shape_.format, shape_.width, shape_.height, shown.data, shown.linesize);
   convert(contexts_->fromFilter.get(), *bgrx_, *planes_);
 }
 

@@ -1,5 +1,6 @@
-// A frame's planes to the filter's 32-bit BGRX and back, with libswscale, each
-// way shared among threads by slices of rows (the same bytes for any number).
+// A frame's planes to the filter's 32-bit BGRX (BGRA for RGBA) and back, top
+// row first, with libswscale, each way shared among threads by slices of rows
+// (the same bytes for any number).
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,7 @@ struct PictureShape {
   int height;
   int colorspace;  // SWS_CS_*; ignored for RGB formats
   bool fullRange;  // ignored for RGB formats
+  bool flipped;    // held bottom row first
   bool operator==(const PictureShape& other) const;
 };
 
