@@ -74,7 +74,7 @@ void LiveFilter::filter(obs_source_frame& frame) {
                              frameColorspace(frame),
                              frame.full_range,
                              frame.flip};
-  if (!conversion_.prepare(picture, pool_ != nullptr ? pool_->threads() : 1)) {
+  if (!conversion_.prepare(picture, pool_)) {
     return passThrough(frame.format, "a conversion libswscale does not offer");
   }
   const Planes planes = framePlanes(frame, format.pixels);

@@ -1,5 +1,6 @@
 #include "obs-plugins/picture_conversion.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <new>
 #include <utility>
@@ -86,8 +87,27 @@ bool PictureShape::operator==(const PictureShape& other) const {
 }
 
 struct PictureConversion::Contexts {
-  ContextPtr toFilter;
-  ContextPtr fromFilter;
+  std::vector<ContextPtr> owned;
+  std::vector<SwsContext*> toFilter;
+  std::vector<SwsContext*> fromFilter;
+  int rowsAligned = 1;  // what a slice's first row must be a multiple of
+  // False when libswscale cannot convert between these formats.
+  bool add(AVPixelFormat from, AVPixelFormat to, const PictureShape& shape,
+           std::vector<SwsContext*>& slices, int threads) {
+    ContextPtr context = newContext(from, to, shape.width, shape.height, threads);
+    if (context == nullptr) return false;
+    if (!isRgb(shape.format)) {
+      const int* coefficients = sws_getCoefficients(shape.colorspace);
+      const int range = shape.fullRange ? 1 : 0;
+      sws_setColorspaceDetails(context.get(), coefficients, from == shape.format ? range : 1,
+                               coefficients, to == shape.format ? range : 1, 0, 1 << 16, 1 << 16);
+    }
+    rowsAligned =
+        std::max(rowsAligned, static_cast<int>(sws_receive_slice_alignment(context.get())));
+    slices.push_back(context.get());
+    owned.push_back(std::move(context));
+    return true;
+  }
 };
 
 PictureConversion::PictureConversion() : planes_(av_frame_alloc()), bgrx_(av_frame_alloc()) {
@@ -103,25 +123,22 @@ PictureConversion::~PictureConversion() {
   av_frame_free(&bgrx_);
 }
 
-bool PictureConversion::prepare(const PictureShape& shape, int threads) {
-  if (contexts_ != nullptr && shape == shape_ && threads == threads_) return true;
+bool PictureConversion::prepare(const PictureShape& shape, std::shared_ptr<WorkerPool> pool) {
+  if (contexts_ != nullptr && shape == shape_ && pool == pool_) return true;
   contexts_.reset();
   auto contexts = std::make_unique<Contexts>();
   const AVPixelFormat filter = filterFormat(shape.format);
-  contexts->toFilter = newContext(shape.format, filter, shape.width, shape.height, threads);
-  contexts->fromFilter = newContext(filter, shape.format, shape.width, shape.height, threads);
-  if (contexts->toFilter == nullptr || contexts->fromFilter == nullptr) return false;
-  if (!isRgb(shape.format)) {
-    const int* coefficients = sws_getCoefficients(shape.colorspace);
-    const int range = shape.fullRange ? 1 : 0;
-    sws_setColorspaceDetails(contexts->toFilter.get(), coefficients, range, coefficients, 1, 0,
-                             1 << 16, 1 << 16);
-    sws_setColorspaceDetails(contexts->fromFilter.get(), coefficients, 1, coefficients, range, 0,
-                             1 << 16, 1 << 16);
+  const int slices = pool != nullptr ? pool->threads() : 1;
+  for (int slice = 0; slice < slices; ++slice) {
+    if (!contexts->add(shape.format, filter, shape, contexts->toFilter, 1)) return false;
   }
+  // Back, libswscale's own threads: a context of ours asked for the rows of
+  // a slice below the first writes wrong luma there from YUV's 4:2:0 formats
+  // (FFmpeg 5.1), its own slice contexts get them right.
+  if (!contexts->add(filter, shape.format, shape, contexts->fromFilter, slices)) return false;
   contexts_ = std::move(contexts);
   shape_ = shape;
-  threads_ = threads;
+  pool_ = std::move(pool);
   return true;
 }
 
@@ -131,7 +148,7 @@ void PictureConversion::toFilter(const Planes& picture, Pixel32* bgrx) {
   const Planes shown = shownRows(picture, shape_.format, shape_.height, shape_.flipped);
   wrap(*planes_, shape_.format, shape_.width, shape_.height, shown.data, shown.linesize);
   wrap(*bgrx_, filterFormat(shape_.format), shape_.width, shape_.height, rows, pitch);
-  convert(contexts_->toFilter.get(), *planes_, *bgrx_);
+  convert(contexts_->toFilter, *planes_, *bgrx_);
 }
 
 void PictureConversion::fromFilter(const Pixel32* bgrx, const Planes& picture) {
@@ -142,12 +159,46 @@ void PictureConversion::fromFilter(const Pixel32* bgrx, const Planes& picture) {
   const Planes shown = shownRows(picture, shape_.format, shape_.height, shape_.flipped);
   wrap(*bgrx_, filterFormat(shape_.format), shape_.width, shape_.height, rows, pitch);
   wrap(*planes_, shape_.format, shape_.width, shape_.height, shown.data, shown.linesize);
-  convert(contexts_->fromFilter.get(), *bgrx_, *planes_);
+  convert(contexts_->fromFilter, *bgrx_, *planes_);
 }
 
-void PictureConversion::convert(SwsContext* context, AVFrame& from, AVFrame& to) {
-  const int code = sws_scale_frame(context, &to, &from);
+void PictureConversion::convert(const std::vector<SwsContext*>& slices, AVFrame& from,
+                                AVFrame& to) {
+  if (slices.size() == 1) {
+    const int code = sws_scale_frame(slices[0], &to, &from);
+    av_frame_unref(&from);
+    av_frame_unref(&to);
+    if (code < 0) throw std::bad_alloc();  // for want of memory only, here
+    return;
+  }
+  const int count = static_cast<int>(slices.size());
+  const int aligned = contexts_->rowsAligned;
+  const int units = (shape_.height + aligned - 1) / aligned;
+  std::vector<int> failures(slices.size(), 0);
+  // Each slice's context reads the whole source and writes its own rows.
+  auto slice = [&](int index, int) {
+    const int first = units * index / count * aligned;
+    const int end = std::min(shape_.height, units * (index + 1) / count * aligned);
+    if (first >= end) return;
+    SwsContext* context = slices[static_cast<std::size_t>(index)];
+    int code = sws_frame_start(context, &to, &from);
+    if (code >= 0) code = sws_send_slice(context, 0, static_cast<unsigned>(shape_.height));
+    if (code >= 0) {
+      code = sws_receive_slice(context, static_cast<unsigned>(first),
+                               static_cast<unsigned>(end - first));
+    }
+    sws_frame_end(context);
+    failures[static_cast<std::size_t>(index)] = code < 0 ? 1 : 0;
+  };
+  if (pool_ != nullptr && count > 1) {
+    pool_->forEach(count, slice);
+  } else {
+    slice(0, 0);
+  }
   av_frame_unref(&from);
   av_frame_unref(&to);
-  if (code < 0) throw std::bad_alloc();  // libswscale fails only for want of memory here
+  // libswscale fails only for want of memory here.
+  for (const int failed : failures) {
+    if (failed != 0) throw std::bad_alloc();
+  }
 }

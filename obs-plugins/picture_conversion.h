@@ -1,16 +1,20 @@
 // A frame's planes to the filter's 32-bit BGRX (BGRA for RGBA) and back, top
-// row first, with libswscale, each way shared among threads by slices of rows
-// (the same bytes for any number).
+// row first, with libswscale, shared among threads by slices of rows (the
+// same bytes for any number): to the filter cut into slices that the
+// filter's own pool works, whose threads are awake from the picture before,
+// where libswscale's own would have to be woken; back on libswscale's own.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
 #include "engine/frame_view.h"
+#include "engine/worker_pool.h"
 
 struct AVFrame;
 struct SwsContext;
@@ -37,20 +41,21 @@ class PictureConversion {
   PictureConversion(const PictureConversion&) = delete;
   PictureConversion& operator=(const PictureConversion&) = delete;
 
-  // Ready for pictures of this shape, on up to `threads` threads; false when
-  // libswscale cannot convert them.
-  bool prepare(const PictureShape& shape, int threads);
+  // Ready for pictures of this shape, in slices for the pool's threads (none:
+  // the caller's alone); false when libswscale cannot convert them.
+  bool prepare(const PictureShape& shape, std::shared_ptr<WorkerPool> pool);
   // `bgrx` rows are 4 x width bytes apart. Throws std::bad_alloc.
   void toFilter(const Planes& picture, Pixel32* bgrx);
   void fromFilter(const Pixel32* bgrx, const Planes& picture);
 
  private:
   struct Contexts;
-  void convert(SwsContext* context, AVFrame& from, AVFrame& to);
+  // One way: a context for each slice, or one that threads itself.
+  void convert(const std::vector<SwsContext*>& slices, AVFrame& from, AVFrame& to);
 
   std::unique_ptr<Contexts> contexts_;
   PictureShape shape_{};
-  int threads_ = 0;
+  std::shared_ptr<WorkerPool> pool_;
   AVFrame* planes_;
   AVFrame* bgrx_;
 };
