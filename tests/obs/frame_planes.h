@@ -25,12 +25,18 @@ inline std::vector<std::uint32_t> planeRowBytes(video_format format, std::uint32
   const std::uint32_t half = (width + 1) / 2;
   switch (format) {
     case VIDEO_FORMAT_I420:
+    case VIDEO_FORMAT_I422:
       return {width, half, half};
+    case VIDEO_FORMAT_I40A:
+      return {width, half, half, width};
+    case VIDEO_FORMAT_Y800:
+      return {width};
     case VIDEO_FORMAT_NV12:
       return {width, 2 * half};
     case VIDEO_FORMAT_I444:
       return {width, width, width};
     case VIDEO_FORMAT_YUY2:
+    case VIDEO_FORMAT_YVYU:
     case VIDEO_FORMAT_UYVY:
       return {4 * half};
     case VIDEO_FORMAT_I010:
@@ -48,8 +54,11 @@ inline std::vector<std::uint32_t> planeRows(video_format format, std::uint32_t h
     case VIDEO_FORMAT_I420:
     case VIDEO_FORMAT_I010:
       return {height, half, half};
+    case VIDEO_FORMAT_I40A:
+      return {height, half, half, height};
     case VIDEO_FORMAT_NV12:
       return {height, half};
+    case VIDEO_FORMAT_I422:
     case VIDEO_FORMAT_I444:
       return {height, height, height};
     default:

@@ -1,14 +1,19 @@
 // The filter's work shared among threads gives the bytes of one thread, in
 // every format it converts; a flipped frame is the picture it shows; alpha
-// stays.
+// stays; the frame's matrix chooses the conversion's.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <random>
 
 #include "engine/worker_pool.h"
+#include "obs-plugins/frame_formats.h"
 #include "obs-plugins/live_filter.h"
 #include "tests/obs/frame_planes.h"
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
 
 namespace {
 
@@ -60,20 +65,53 @@ TEST_P(ThreadsTest, GiveTheBytesOfOneThread) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ThreadsTest,
-                         ::testing::Values(VIDEO_FORMAT_NV12, VIDEO_FORMAT_I420, VIDEO_FORMAT_I444,
-                                           VIDEO_FORMAT_YUY2, VIDEO_FORMAT_UYVY, VIDEO_FORMAT_BGRA,
-                                           VIDEO_FORMAT_RGBA, VIDEO_FORMAT_BGR3),
+                         ::testing::Values(VIDEO_FORMAT_NV12, VIDEO_FORMAT_I420, VIDEO_FORMAT_I422,
+                                           VIDEO_FORMAT_I444, VIDEO_FORMAT_I40A, VIDEO_FORMAT_YUY2,
+                                           VIDEO_FORMAT_YVYU, VIDEO_FORMAT_UYVY, VIDEO_FORMAT_Y800,
+                                           VIDEO_FORMAT_BGRA, VIDEO_FORMAT_RGBA, VIDEO_FORMAT_BGR3),
                          [](const auto& info) {
                            return std::string(get_video_format_name(info.param));
                          });
 
-// RGBA's alpha comes back as it was, through the conversions.
+// Alpha comes back as it was: RGBA's through the conversions, I40A's plane
+// untouched.
 TEST(AlphaTest, RgbaKeepsItsAlpha) {
   const std::vector<PlaneFrame> frames = filtered(1, VIDEO_FORMAT_RGBA);
   const std::vector<std::uint8_t>& out = frames[3].planes[0];
   const std::vector<std::uint8_t> in = noisyFrame(VIDEO_FORMAT_RGBA, 3).planes[0];
   for (std::size_t i = 3; i < in.size(); i += 4) ASSERT_EQ(out[i], in[i]) << "byte " << i;
 }
+
+TEST(AlphaTest, AnAlphaPlaneStays) {
+  EXPECT_EQ(filtered(1, VIDEO_FORMAT_I40A)[3].planes[3],
+            noisyFrame(VIDEO_FORMAT_I40A, 3).planes[3]);
+}
+
+// The frame's matrix names libswscale's colour space, in either range.
+struct MatrixCase {
+  video_colorspace obs;
+  int sws;
+};
+
+class MatrixTest : public ::testing::TestWithParam<MatrixCase> {};
+
+TEST_P(MatrixTest, NamesTheColourSpace) {
+  for (const video_range_type range : {VIDEO_RANGE_PARTIAL, VIDEO_RANGE_FULL}) {
+    obs_source_frame frame{};
+    frame.format = VIDEO_FORMAT_NV12;
+    frame.full_range = range == VIDEO_RANGE_FULL;
+    video_format_get_parameters_for_format(GetParam().obs, range, frame.format, frame.color_matrix,
+                                           frame.color_range_min, frame.color_range_max);
+    EXPECT_EQ(frameColorspace(frame), GetParam().sws) << "full range: " << frame.full_range;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Matrices, MatrixTest,
+                         ::testing::Values(MatrixCase{VIDEO_CS_601, SWS_CS_ITU601},
+                                           MatrixCase{VIDEO_CS_709, SWS_CS_ITU709},
+                                           MatrixCase{VIDEO_CS_SRGB, SWS_CS_ITU709},
+                                           MatrixCase{VIDEO_CS_2100_PQ, SWS_CS_BT2020},
+                                           MatrixCase{VIDEO_CS_2100_HLG, SWS_CS_BT2020}));
 
 std::vector<std::uint8_t> upsideDown(const std::vector<std::uint8_t>& plane, std::size_t rowBytes) {
   std::vector<std::uint8_t> turned;
