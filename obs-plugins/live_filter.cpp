@@ -22,11 +22,14 @@ Planes framePlanes(const obs_source_frame& frame, AVPixelFormat format) {
   return planes;
 }
 
-// The filter's frames have 4-byte pixels and signed 32-bit pitches.
-bool workableSize(const obs_source_frame& frame) {
+// The filter's frames have 4-byte pixels and signed 32-bit pitches; a frame
+// worked in place has its rows far enough apart for its pixels.
+bool workableSize(const obs_source_frame& frame, bool direct) {
   constexpr std::uint32_t widest = std::numeric_limits<std::int32_t>::max() / 4;
   return frame.width > 0 && frame.height > 0 && frame.width <= widest && frame.height <= widest &&
-         frame.linesize[0] <= static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
+         frame.linesize[0] <=
+             static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()) &&
+         (!direct || frame.linesize[0] >= 4 * frame.width);
 }
 
 }  // namespace
@@ -49,8 +52,9 @@ void LiveFilter::configure(const FilterSettings& settings) {
 void LiveFilter::filter(obs_source_frame& frame) {
   const FrameFormat format = frameFormat(frame.format);
   if (format.route == FrameRoute::passed) return passThrough(frame.format, format.passingReason);
-  if (!workableSize(frame)) return passThrough(frame.format, "a size the filter cannot take");
   const bool direct = format.route == FrameRoute::direct;
+  if (!workableSize(frame, direct))
+    return passThrough(frame.format, "a size the filter cannot take");
   const Shape shape{frame.width, frame.height, frame.format, direct ? frame.linesize[0] : 0,
                     frame.flip};
   const bool afresh = !started_ || !(shape == shape_) || !follows(frame.timestamp);

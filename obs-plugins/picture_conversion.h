@@ -1,8 +1,8 @@
 // A frame's planes to the filter's 32-bit BGRX (BGRA for RGBA) and back, top
 // row first, with libswscale, shared among threads by slices of rows (the
 // same bytes for any number): to the filter cut into slices that the
-// filter's own pool works, whose threads are awake from the picture before,
-// where libswscale's own would have to be woken; back on libswscale's own.
+// filter's own pool works, woken once for the picture and awake for its
+// denoising after; back on libswscale's own threads.
 #pragma once
 
 #include <cstdint>
