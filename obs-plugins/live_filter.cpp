@@ -53,8 +53,9 @@ void LiveFilter::filter(obs_source_frame& frame) {
   const FrameFormat format = frameFormat(frame.format);
   if (format.route == FrameRoute::passed) return passThrough(frame.format, format.passingReason);
   const bool direct = format.route == FrameRoute::direct;
-  if (!workableSize(frame, direct))
+  if (!workableSize(frame, direct)) {
     return passThrough(frame.format, "a size the filter cannot take");
+  }
   const Shape shape{frame.width, frame.height, frame.format, direct ? frame.linesize[0] : 0,
                     frame.flip};
   const bool afresh = !started_ || !(shape == shape_) || !follows(frame.timestamp);
@@ -110,10 +111,10 @@ bool LiveFilter::follows(std::uint64_t timestamp) const {
 }
 
 void LiveFilter::denoise(const Pixel32* sourceRows, Pixel32* destinationRows) {
+  // The converted picture is top row first; a flipped frame worked in place
+  // begins at its last row in memory.
   if (!shape_.flipped || shape_.directPitch == 0) return denoiser_.run(sourceRows, destinationRows);
-  const std::int32_t pitch = shape_.directPitch != 0 ? static_cast<std::int32_t>(shape_.directPitch)
-                                                     : 4 * static_cast<std::int32_t>(shape_.width);
-  const std::ptrdiff_t last = static_cast<std::ptrdiff_t>(shape_.height - 1) * pitch;
+  const std::ptrdiff_t last = static_cast<std::ptrdiff_t>(shape_.height - 1) * shape_.directPitch;
   denoiser_.run(
       reinterpret_cast<const Pixel32*>(reinterpret_cast<const unsigned char*>(sourceRows) + last),
       reinterpret_cast<Pixel32*>(reinterpret_cast<unsigned char*>(destinationRows) + last));
