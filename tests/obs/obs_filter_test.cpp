@@ -309,6 +309,29 @@ TEST(ObsPropertiesTest, SettingsFromAScriptStay) {
   obs_properties_destroy(properties);
 }
 
+// Hidden and shown again within a second, the source goes on from the frame
+// before, with the settings it had.
+TEST(ObsLiveTest, HidingAndShowingResetsNothing) {
+  constexpr int count = 6;
+  const std::string pictures = movingNoisyFrames(width, height, count, 255);
+  obs_data_t* hard = obs_data_create();
+  obs_data_set_string(hard, "preset", "Hard");
+  FilteredSource source(hard);
+  obs_data_release(hard);
+  ReferenceRun reference(width, height);
+  reference.settings().temporalThreshold = 50;
+  reference.settings().spatialIntensity = 20;
+  for (int i = 0; i < count; ++i) {
+    if (i == 3) {
+      source.hideAndShow();
+      session->awaitTicks(2);
+    }
+    const PlaneFrame frame = bgraFrame(pictures, i);
+    EXPECT_EQ(colourBytes(asText(source.pass(frame).planes[0])), colourBytes(reference.run(frame)))
+        << "frame " << i;
+  }
+}
+
 // Frames of more than 8 bits a sample pass as they are, with one log line.
 TEST(ObsFormatsTest, DeepFramesPassUnchangedWithOneLogLine) {
   FilteredSource source;

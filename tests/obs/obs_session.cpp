@@ -216,6 +216,11 @@ FilteredSource::~FilteredSource() {
   obs_source_release(source_);
 }
 
+void FilteredSource::hideAndShow() {
+  obs_set_output_source(0, nullptr);
+  obs_set_output_source(0, source_);
+}
+
 PlaneFrame FilteredSource::pass(PlaneFrame frame) {
   const obs_source_frame out = obsFrame(frame);
   std::unique_lock<std::mutex> lock(recording.lock);

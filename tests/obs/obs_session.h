@@ -44,6 +44,8 @@ class FilteredSource {
 
   // Outputs the frame and waits until the recording filter has it.
   PlaneFrame pass(PlaneFrame frame);
+  // Takes the source off OBS's output and back, as hiding and showing it does.
+  void hideAndShow();
   obs_source_t* filter() const { return filter_; }
 
  private:
