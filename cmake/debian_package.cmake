@@ -1,6 +1,7 @@
 # `cpack -G DEB` in the build folder: tavik-denoiser_<version>_<arch>.deb with
 # everything the install rules put in place, under /usr. dpkg-shlibdeps
-# finds the dependencies: the FFmpeg libraries and the C and C++ runtimes.
+# finds the dependencies: the FFmpeg libraries, libobs (of the OBS Studio
+# module) and the C and C++ runtimes.
 
 # cpack packs the tree as built (the tests pack it while other tests run);
 # it starts no build of its own.
@@ -14,10 +15,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TAVIK_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "video denoising filter: command line and frei0r plug-in")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "video denoising filter: command line, frei0r plug-in and OBS Studio filter")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Tavik Denoiser removes noise from video in a temporal and a spatial pass.\n\
 It brings the tavik-denoise command line, which denoises video files and raw\n\
-frames, and a frei0r plug-in for FFmpeg, MLT (melt, Kdenlive, Shotcut) and\n\
-GStreamer, with the descriptions that Kdenlive and Shotcut show it by.")
+frames, a frei0r plug-in for FFmpeg, MLT (melt, Kdenlive, Shotcut) and\n\
+GStreamer, with the descriptions that Kdenlive and Shotcut show it by, and\n\
+a filter for OBS Studio's webcams, capture cards and media sources.")
 include(CPack)

@@ -1,12 +1,15 @@
 # What `cmake --install` puts where: the command line, the frei0r plug-in
-# where its hosts look, the manual page, the documents, and the descriptions
-# that Kdenlive and Shotcut need before they show the filter.
+# and the OBS Studio module where their hosts look, the manual page, the
+# documents, and the descriptions that Kdenlive and Shotcut need before they
+# show the filter.
 include(GNUInstallDirs)
 
 set(TAVIK_DOC_INSTALL_DIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/tavik-denoiser")
 
 install(TARGETS tavik-denoise RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS tavik_denoiser LIBRARY DESTINATION ${TAVIK_FREI0R_INSTALL_DIR})
+install(TARGETS tavik_obs_plugin LIBRARY DESTINATION ${TAVIK_OBS_INSTALL_DIR})
+install(DIRECTORY ${TAVIK_OBS_DATA_DIR}/ DESTINATION ${TAVIK_OBS_DATA_INSTALL_DIR})
 
 # The manual page is written from the program's own --help and --version, so
 # the two cannot drift apart.

@@ -17,10 +17,13 @@ ensure_packages() {
 }
 
 # The native build: engine, command line, tests and benchmarks; the hosts the
-# installed plug-in is tested in, and the tools that make the Debian package.
+# installed plug-in is tested in, and the tools that make the Debian package;
+# libobs for the OBS Studio filter, whose tests run it on Xvfb's display with
+# Mesa's software OpenGL.
 NATIVE_PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev ffmpeg
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev frei0r-plugins-dev libmpfr-dev
-  python3 dpkg-dev melt gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-bad)
+  python3 dpkg-dev melt gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-bad
+  libobs-dev libegl-mesa0 libgl1-mesa-dri xvfb)
 
 build_native() {
   local root="$1"

@@ -15,10 +15,13 @@ namespace {
 const std::set<std::string> expectedFiles = {
     "bin/tavik-denoise",
     TAVIK_FREI0R_INSTALL_DIR "/tavik_denoiser.so",
+    TAVIK_OBS_INSTALL_DIR "/tavik-denoiser.so",
+    "share/obs/obs-plugins/tavik-denoiser/locale/en-US.ini",
     "share/man/man1/tavik-denoise.1",
     "share/doc/tavik-denoiser/README.md",
     "share/doc/tavik-denoiser/docs/dialog.png",
     "share/doc/tavik-denoiser/docs/kdenlive.png",
+    "share/doc/tavik-denoiser/docs/obs.png",
     "share/doc/tavik-denoiser/docs/shotcut.png",
     "share/kdenlive/effects/frei0r_tavik_denoiser.xml",
     "share/shotcut/qml/filters/tavik_denoiser/ValueSlider.qml",
@@ -69,7 +72,7 @@ TEST_F(Installation, ManualPageDescribesEveryOptionOfTheHelp) {
 }
 
 // The package holds the installed files, under /usr, and needs only the
-// libraries the two programs link.
+// libraries the programs and plug-ins link.
 TEST_F(Installation, DebianPackageHoldsTheFilesAndNeedsOnlyTheLinkedLibraries) {
 #ifdef TAVIK_SANITIZER_RUNTIME
   GTEST_SKIP() << "packages are made from builds without the sanitizers";
@@ -88,18 +91,21 @@ TEST_F(Installation, DebianPackageHoldsTheFilesAndNeedsOnlyTheLinkedLibraries) {
   EXPECT_EQ(lines(output()), expectedFiles);
 
   // Each FFmpeg library a program links, libavformat.so.59 say, comes from
-  // its package, libavformat59; beside them only the C and C++ runtimes.
+  // its package, libavformat59, as libobs.so.0 from libobs0; beside them
+  // only the C and C++ runtimes.
   ASSERT_EQ(runShell("objdump -p " + shellQuoted(installedFile("bin/tavik-denoise")) + " " +
-                     shellQuoted(installedFile(TAVIK_FREI0R_INSTALL_DIR "/tavik_denoiser.so"))),
+                     shellQuoted(installedFile(TAVIK_FREI0R_INSTALL_DIR "/tavik_denoiser.so")) +
+                     " " + shellQuoted(installedFile(TAVIK_OBS_INSTALL_DIR "/tavik-denoiser.so"))),
             0)
       << errors();
   const std::string linked = output();
   std::set<std::string> needed = {"libc6", "libgcc-s1", "libstdc++6"};
-  const std::regex ffmpegLibrary(R"(NEEDED\s+lib(av[a-z]+|sw[a-z]+|postproc)\.so\.([0-9]+))");
-  for (std::sregex_iterator it(linked.begin(), linked.end(), ffmpegLibrary), end; it != end; ++it) {
+  const std::regex packagedLibrary(R"(NEEDED\s+lib(av[a-z]+|sw[a-z]+|postproc|obs)\.so\.([0-9]+))");
+  for (std::sregex_iterator it(linked.begin(), linked.end(), packagedLibrary), end; it != end;
+       ++it) {
     needed.insert("lib" + (*it)[1].str() + (*it)[2].str());
   }
-  ASSERT_GT(needed.size(), 3u) << linked;
+  ASSERT_GT(needed.size(), 4u) << linked;
 
   ASSERT_EQ(run("dpkg-deb", {"-f", package, "Depends"}), 0) << errors();
   const std::string depends = output();
