@@ -1,11 +1,14 @@
 #include "obs-plugins/filter_properties.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <iterator>
 #include <optional>
 #include <string>
 
 #include "settings/presets.h"
+#include "settings/setting_table.h"
 
 extern "C" {
 #include <obs/obs-module.h>
@@ -20,31 +23,41 @@ constexpr const char* presetKey = "preset";
 constexpr const char* appliedPresetKey = "preset_applied";
 constexpr const char* customPreset = "";
 
-struct NumberProperty {
-  const char* key;
-  const char* label;
-  const char* help;
-  double lowest;
-  double highest;
-  double step;
+// The settings as the table describes them; OBS keeps each under its name.
+const SettingOption& temporal = settingOption(SettingField::temporalEnabled);
+const SettingOption& spatial = settingOption(SettingField::spatialEnabled);
+const SettingOption& threshold = settingOption(SettingField::temporalThreshold);
+const SettingOption& intensity = settingOption(SettingField::spatialIntensity);
+
+// The locale's keys of a setting's label and help: its name with a capital
+// ("Threshold", "Threshold.Help"). OBS hands back the key itself when the
+// locale lacks it, so the keys live as long as the module.
+struct LocaleKeys {
+  std::string label[std::size(settingTable)];
+  std::string help[std::size(settingTable)];
 };
 
-struct SwitchProperty {
-  const char* key;
-  const char* label;
-  const char* help;
-};
+const LocaleKeys& localeKeys() {
+  static const LocaleKeys keys = [] {
+    LocaleKeys made;
+    for (const SettingOption& option : settingTable) {
+      std::string key = option.name;
+      key[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
+      made.label[static_cast<int>(option.field)] = key;
+      made.help[static_cast<int>(option.field)] = key + ".Help";
+    }
+    return made;
+  }();
+  return keys;
+}
 
-// The names, texts and ranges the other panels show: a threshold from 0 to
-// 4081 (a neighbourhood changes by at most 16 x 255 = 4080, so from 4081 all
-// blend), an intensity from 0.0001 to 100.
-struct PropertyTable {
-  SwitchProperty temporal{"temporal", "Temporal", "Temporal.Help"};
-  SwitchProperty spatial{"spatial", "Spatial", "Spatial.Help"};
-  NumberProperty threshold{"threshold", "Threshold", "Threshold.Help", 0, 4081, 1};
-  NumberProperty intensity{"intensity", "Intensity", "Intensity.Help", 0.0001, 100, 0.0001};
-};
-const PropertyTable table;
+const char* labelText(const SettingOption& option) {
+  return obs_module_text(localeKeys().label[static_cast<int>(option.field)].c_str());
+}
+
+const char* helpText(const SettingOption& option) {
+  return obs_module_text(localeKeys().help[static_cast<int>(option.field)].c_str());
+}
 
 // The locale's key of a preset's name: "Preset." and the label without spaces.
 std::string presetTextKey(const char* label) {
@@ -57,16 +70,18 @@ std::string presetTextKey(const char* label) {
 
 FilterSettings valuesOf(obs_data_t* settings) {
   FilterSettings values = defaultFilterSettings;
-  values.temporalEnabled = obs_data_get_bool(settings, table.temporal.key) ? 1 : 0;
-  values.spatialEnabled = obs_data_get_bool(settings, table.spatial.key) ? 1 : 0;
-  const long long threshold = obs_data_get_int(settings, table.threshold.key);
+  values.temporalEnabled = obs_data_get_bool(settings, temporal.name) ? 1 : 0;
+  values.spatialEnabled = obs_data_get_bool(settings, spatial.name) ? 1 : 0;
+  // Held to what the sliders offer, as a value a script stored may lie outside.
+  const long long thresholdValue = obs_data_get_int(settings, threshold.name);
   values.temporalThreshold = static_cast<std::uint32_t>(
-      std::clamp<long long>(threshold, static_cast<long long>(table.threshold.lowest),
-                            static_cast<long long>(table.threshold.highest)));
-  const double intensity = obs_data_get_double(settings, table.intensity.key);
-  values.spatialIntensity = std::isnan(intensity) ? defaultSpatialIntensity
-                                                  : std::clamp(intensity, table.intensity.lowest,
-                                                               table.intensity.highest);
+      std::clamp<long long>(thresholdValue, static_cast<long long>(panelMinimum(threshold)),
+                            static_cast<long long>(threshold.panelMaximum)));
+  const double intensityValue = obs_data_get_double(settings, intensity.name);
+  values.spatialIntensity =
+      std::isnan(intensityValue)
+          ? defaultSpatialIntensity
+          : std::clamp(intensityValue, panelMinimum(intensity), intensity.panelMaximum);
   return values;
 }
 
@@ -96,10 +111,10 @@ bool applyChosenPreset(obs_data_t* settings) {
   obs_data_set_string(settings, appliedPresetKey, chosen.c_str());
   const std::optional<Preset> preset = findPreset(chosen);
   if (!preset) return false;
-  obs_data_set_bool(settings, table.temporal.key, true);
-  obs_data_set_bool(settings, table.spatial.key, true);
-  obs_data_set_int(settings, table.threshold.key, preset->threshold);
-  obs_data_set_double(settings, table.intensity.key, preset->intensity);
+  obs_data_set_bool(settings, temporal.name, true);
+  obs_data_set_bool(settings, spatial.name, true);
+  obs_data_set_int(settings, threshold.name, preset->threshold);
+  obs_data_set_double(settings, intensity.name, preset->intensity);
   return true;
 }
 
@@ -129,22 +144,36 @@ void addPresetList(obs_properties_t* properties) {
   obs_property_set_modified_callback(list, presetChanged);
 }
 
-void addSwitch(obs_properties_t* properties, const SwitchProperty& entry) {
-  obs_property_t* box =
-      obs_properties_add_bool(properties, entry.key, obs_module_text(entry.label));
-  obs_property_set_long_description(box, obs_module_text(entry.help));
-  obs_property_set_modified_callback(box, valueChanged);
+// A control of the setting's kind, from its panel minimum to its slider's end.
+void addSetting(obs_properties_t* properties, const SettingOption& option) {
+  obs_property_t* control = nullptr;
+  switch (option.kind) {
+    case SettingKind::onOff:
+      control = obs_properties_add_bool(properties, option.name, labelText(option));
+      break;
+    case SettingKind::wholeNumber:
+      control = obs_properties_add_int_slider(
+          properties, option.name, labelText(option), static_cast<int>(panelMinimum(option)),
+          static_cast<int>(option.panelMaximum), static_cast<int>(settingStep(option)));
+      break;
+    case SettingKind::number:
+      control = obs_properties_add_float_slider(properties, option.name, labelText(option),
+                                                panelMinimum(option), option.panelMaximum,
+                                                settingStep(option));
+      break;
+  }
+  obs_property_set_long_description(control, helpText(option));
+  obs_property_set_modified_callback(control, valueChanged);
 }
 
 }  // namespace
 
 void setFilterDefaults(obs_data_t* settings) {
-  obs_data_set_default_bool(settings, table.temporal.key,
-                            defaultFilterSettings.temporalEnabled != 0);
-  obs_data_set_default_bool(settings, table.spatial.key, defaultFilterSettings.spatialEnabled != 0);
-  obs_data_set_default_int(settings, table.threshold.key, defaultFilterSettings.temporalThreshold);
-  obs_data_set_default_double(settings, table.intensity.key,
-                              defaultFilterSettings.spatialIntensity);
+  obs_data_set_default_bool(settings, temporal.name, temporal.defaultValue != 0);
+  obs_data_set_default_bool(settings, spatial.name, spatial.defaultValue != 0);
+  obs_data_set_default_int(settings, threshold.name,
+                           static_cast<long long>(threshold.defaultValue));
+  obs_data_set_default_double(settings, intensity.name, intensity.defaultValue);
   obs_data_t* defaults = obs_data_get_defaults(settings);
   const std::string preset = matchingPreset(defaults);
   obs_data_release(defaults);
@@ -155,21 +184,9 @@ void setFilterDefaults(obs_data_t* settings) {
 obs_properties_t* filterProperties() {
   obs_properties_t* properties = obs_properties_create();
   addPresetList(properties);
-  addSwitch(properties, table.temporal);
-  addSwitch(properties, table.spatial);
-  const NumberProperty& threshold = table.threshold;
-  obs_property_t* slider = obs_properties_add_int_slider(
-      properties, threshold.key, obs_module_text(threshold.label),
-      static_cast<int>(threshold.lowest), static_cast<int>(threshold.highest),
-      static_cast<int>(threshold.step));
-  obs_property_set_long_description(slider, obs_module_text(threshold.help));
-  obs_property_set_modified_callback(slider, valueChanged);
-  const NumberProperty& intensity = table.intensity;
-  slider =
-      obs_properties_add_float_slider(properties, intensity.key, obs_module_text(intensity.label),
-                                      intensity.lowest, intensity.highest, intensity.step);
-  obs_property_set_long_description(slider, obs_module_text(intensity.help));
-  obs_property_set_modified_callback(slider, valueChanged);
+  for (const SettingOption& option : settingTable) {
+    if ((option.frontEnds & shownIn::obsFilter) != 0) addSetting(properties, option);
+  }
   return properties;
 }
 

@@ -32,7 +32,9 @@ constexpr unsigned frei0rPlugin = 1u << 1;  // its parameters, for FFmpeg, MLT a
 constexpr unsigned kdenlive = 1u << 2;      // share/kdenlive
 constexpr unsigned shotcut = 1u << 3;       // share/shotcut
 constexpr unsigned editorDialog = 1u << 4;  // the Windows module's configuration dialog
-constexpr unsigned everyFrontEnd = commandLine | frei0rPlugin | kdenlive | shotcut | editorDialog;
+constexpr unsigned obsFilter = 1u << 5;     // the OBS Studio filter's properties
+constexpr unsigned everyFrontEnd =
+    commandLine | frei0rPlugin | kdenlive | shotcut | editorDialog | obsFilter;
 }  // namespace shownIn
 
 struct SettingOption {

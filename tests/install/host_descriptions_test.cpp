@@ -1,8 +1,7 @@
-// The installed Kdenlive and Shotcut descriptions against the plug-in's own
-// parameter list and the setting table: the same names in the same number,
-// the table's labels and help, and ranges, scales, defaults, presets and
-// keyframes that mean exactly the command line's values. A renamed or
-// rescaled parameter fails here.
+// The installed Kdenlive and Shotcut descriptions and OBS Studio's texts
+// against the plug-in's own parameter list and the setting table: the same names in the same
+// number, the table's labels and help, and ranges, scales, defaults, presets and keyframes that
+// mean exactly the command line's values. A renamed or rescaled parameter fails here.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +11,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 
 #include "frei0r/frei0r_api.h"
 #include "frei0r/plugin_parameters.h"
@@ -338,3 +338,23 @@ TEST(HostDescriptions, ShotcutFilterMatchesThePlugin) {
 }
 
 }  // namespace
+
+// OBS Studio's texts: each setting's label and help as the table has them,
+// under the keys the filter asks for.
+TEST(HostDescriptions, ObsLocaleHoldsTheTableTexts) {
+  std::map<std::string, std::string> texts;
+  std::istringstream lines(
+      readFile(installedFile("share/obs/obs-plugins/tavik-denoiser/locale/en-US.ini")));
+  const std::regex entry(R"re(([^=]+)="(.*)")re");
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch match;
+    if (std::regex_match(line, match, entry)) texts[match[1]] = match[2];
+  }
+  for (const SettingOption& option : settingTable) {
+    if ((option.frontEnds & shownIn::obsFilter) == 0) continue;
+    std::string key = option.name;
+    key[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
+    EXPECT_EQ(texts[key], option.label) << key;
+    EXPECT_EQ(texts[key + ".Help"], option.help) << key;
+  }
+}
