@@ -5,11 +5,14 @@
 include(GNUInstallDirs)
 
 set(TAVIK_DOC_INSTALL_DIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/tavik-denoiser")
+# Two components, packaged apart: the OBS Studio module needs libobs, which no
+# one who wants only the command line or the frei0r plug-in should install.
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME main)
 
 install(TARGETS tavik-denoise RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS tavik_denoiser LIBRARY DESTINATION ${TAVIK_FREI0R_INSTALL_DIR})
-install(TARGETS tavik_obs_plugin LIBRARY DESTINATION ${TAVIK_OBS_INSTALL_DIR})
-install(DIRECTORY ${TAVIK_OBS_DATA_DIR}/ DESTINATION ${TAVIK_OBS_DATA_INSTALL_DIR})
+install(TARGETS tavik_obs_plugin LIBRARY DESTINATION ${TAVIK_OBS_INSTALL_DIR} COMPONENT obs)
+install(DIRECTORY ${TAVIK_OBS_DATA_DIR}/ DESTINATION ${TAVIK_OBS_DATA_INSTALL_DIR} COMPONENT obs)
 
 # The manual page is written from the program's own --help and --version, so
 # the two cannot drift apart.

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "tests/support/command_fixture.h"
 #include "tests/support/installed_tree.h"
@@ -71,9 +74,50 @@ TEST_F(Installation, ManualPageDescribesEveryOptionOfTheHelp) {
   EXPECT_NE(manual.find(version.substr(version.rfind(' ') + 1)), std::string::npos) << version;
 }
 
-// The package holds the installed files, under /usr, and needs only the
-// libraries the programs and plug-ins link.
-TEST_F(Installation, DebianPackageHoldsTheFilesAndNeedsOnlyTheLinkedLibraries) {
+// The Debian packages that `cpack` makes from this build: the command line
+// and the frei0r plug-in in one, the OBS Studio module (which needs libobs)
+// in another, with what each installs and the files that link libraries.
+struct DebianPackage {
+  const char* name;
+  std::vector<std::string> linkingFiles;
+  bool holds(const std::string& file) const {
+    const bool obsFile =
+        file.rfind(TAVIK_OBS_INSTALL_DIR "/", 0) == 0 || file.rfind("share/obs/", 0) == 0;
+    return obsFile == (std::string(name) == "tavik-denoiser-obs");
+  }
+};
+
+const DebianPackage debianPackages[] = {
+    {"tavik-denoiser", {"bin/tavik-denoise", TAVIK_FREI0R_INSTALL_DIR "/tavik_denoiser.so"}},
+    {"tavik-denoiser-obs", {TAVIK_OBS_INSTALL_DIR "/tavik-denoiser.so"}},
+};
+
+// Each FFmpeg library a file links, libavformat.so.59 say, comes from its
+// package, libavformat59, as libobs.so.0 from libobs0; beside them only the
+// C and C++ runtimes.
+std::set<std::string> packagesLinked(const std::string& objdumpOutput) {
+  std::set<std::string> needed = {"libc6", "libgcc-s1", "libstdc++6"};
+  const std::regex packagedLibrary(R"(NEEDED\s+lib(av[a-z]+|sw[a-z]+|postproc|obs)\.so\.([0-9]+))");
+  for (std::sregex_iterator it(objdumpOutput.begin(), objdumpOutput.end(), packagedLibrary), end;
+       it != end; ++it) {
+    needed.insert("lib" + (*it)[1].str() + (*it)[2].str());
+  }
+  return needed;
+}
+
+std::set<std::string> dependsEntries(const std::string& field) {
+  std::set<std::string> depended;
+  const std::regex entry(R"(([a-z0-9][-+.a-z0-9]*)[^,]*)");
+  for (std::sregex_iterator it(field.begin(), field.end(), entry), end; it != end; ++it) {
+    depended.insert((*it)[1]);
+  }
+  return depended;
+}
+
+// Each package holds its share of the installed files, under /usr, and needs
+// only the libraries its files link: no one who wants the command line gets
+// libobs.
+TEST_F(Installation, DebianPackagesHoldTheFilesAndNeedOnlyTheLinkedLibraries) {
 #ifdef TAVIK_SANITIZER_RUNTIME
   GTEST_SKIP() << "packages are made from builds without the sanitizers";
 #endif
@@ -81,40 +125,31 @@ TEST_F(Installation, DebianPackageHoldsTheFilesAndNeedsOnlyTheLinkedLibraries) {
       run("cpack", {"-G", "DEB", "--config", TAVIK_BUILD_DIR "/CPackConfig.cmake", "-B", folder()}),
       0)
       << output() << errors();
-  const std::string package = path("tavik-denoiser_" TAVIK_VERSION "_amd64.deb");
-  ASSERT_TRUE(exists(package)) << output();
+  for (const DebianPackage& expected : debianPackages) {
+    SCOPED_TRACE(expected.name);
+    const std::string package = path(std::string(expected.name) + "_" TAVIK_VERSION "_amd64.deb");
+    ASSERT_TRUE(exists(package)) << output();
 
-  ASSERT_EQ(runShell("(dpkg-deb -c " + shellQuoted(package) +
-                     " | awk '/^-/ { sub(\"^./usr/\", \"\", $6); print $6 }')"),
-            0)
-      << errors();
-  EXPECT_EQ(lines(output()), expectedFiles);
+    ASSERT_EQ(runShell("(dpkg-deb -c " + shellQuoted(package) +
+                       " | awk '/^-/ { sub(\"^./usr/\", \"\", $6); print $6 }')"),
+              0)
+        << errors();
+    std::set<std::string> files;
+    std::copy_if(expectedFiles.begin(), expectedFiles.end(), std::inserter(files, files.end()),
+                 [&](const std::string& file) { return expected.holds(file); });
+    EXPECT_EQ(lines(output()), files);
 
-  // Each FFmpeg library a program links, libavformat.so.59 say, comes from
-  // its package, libavformat59, as libobs.so.0 from libobs0; beside them
-  // only the C and C++ runtimes.
-  ASSERT_EQ(runShell("objdump -p " + shellQuoted(installedFile("bin/tavik-denoise")) + " " +
-                     shellQuoted(installedFile(TAVIK_FREI0R_INSTALL_DIR "/tavik_denoiser.so")) +
-                     " " + shellQuoted(installedFile(TAVIK_OBS_INSTALL_DIR "/tavik-denoiser.so"))),
-            0)
-      << errors();
-  const std::string linked = output();
-  std::set<std::string> needed = {"libc6", "libgcc-s1", "libstdc++6"};
-  const std::regex packagedLibrary(R"(NEEDED\s+lib(av[a-z]+|sw[a-z]+|postproc|obs)\.so\.([0-9]+))");
-  for (std::sregex_iterator it(linked.begin(), linked.end(), packagedLibrary), end; it != end;
-       ++it) {
-    needed.insert("lib" + (*it)[1].str() + (*it)[2].str());
+    std::string objdump = "objdump -p";
+    for (const std::string& file : expected.linkingFiles) {
+      objdump += " " + shellQuoted(installedFile(file));
+    }
+    ASSERT_EQ(runShell(objdump), 0) << errors();
+    const std::set<std::string> needed = packagesLinked(output());
+    ASSERT_GT(needed.size(), 3u) << output();
+
+    ASSERT_EQ(run("dpkg-deb", {"-f", package, "Depends"}), 0) << errors();
+    EXPECT_EQ(dependsEntries(output()), needed) << output();
   }
-  ASSERT_GT(needed.size(), 4u) << linked;
-
-  ASSERT_EQ(run("dpkg-deb", {"-f", package, "Depends"}), 0) << errors();
-  const std::string depends = output();
-  std::set<std::string> depended;
-  const std::regex entry(R"(([a-z0-9][-+.a-z0-9]*)[^,]*)");
-  for (std::sregex_iterator it(depends.begin(), depends.end(), entry), end; it != end; ++it) {
-    depended.insert((*it)[1]);
-  }
-  EXPECT_EQ(depended, needed) << depends;
 }
 
 }  // namespace
