@@ -16,6 +16,7 @@
 #include "engine/exponential_reduction.h"
 #include "engine/kernels.h"
 #include "tests/engine/exponential_oracle.h"
+#include "tests/support/kernel_set_by_name.h"
 
 namespace {
 
@@ -103,19 +104,7 @@ TEST(ExponentialTest, HardPlacesEqualTheOracle) {
   for (double v : undecided) EXPECT_FALSE(exponentialQuick(v, &quick)) << std::hexfloat << v;
 }
 
-// Each kernel set of any build, by name: one this build or processor lacks
-// is skipped with the reason.
-class KernelSetExponential : public testing::TestWithParam<const char*> {
- protected:
-  void SetUp() override {
-    set_ = kernelSetNamed(GetParam());
-    if (set_ == nullptr) GTEST_SKIP() << GetParam() << ": " << kernelSetAbsence(GetParam());
-  }
-  const EngineKernels& set() const { return *set_; }
-
- private:
-  const EngineKernels* set_ = nullptr;
-};
+using KernelSetExponential = KernelSetByName;
 
 TEST_P(KernelSetExponential, HardPlacesEqualTheOracle) {
   const std::vector<double> x = hardArguments();

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "engine/frame_procedure.h"
+#include "tests/support/kernel_set_by_name.h"
 #include "tests/support/test_frames.h"
 
 namespace {
@@ -152,19 +153,7 @@ void compareSequence(const EngineKernels& kernels, std::uint32_t seed, const Seq
   }
 }
 
-// Each vector set of any build, by name: a set this build or processor lacks
-// is skipped with the reason, never passed over.
-class KernelSetsTest : public testing::TestWithParam<const char*> {
- protected:
-  void SetUp() override {
-    set_ = kernelSetNamed(GetParam());
-    if (set_ == nullptr) GTEST_SKIP() << GetParam() << ": " << kernelSetAbsence(GetParam());
-  }
-  const EngineKernels& set() const { return *set_; }
-
- private:
-  const EngineKernels* set_ = nullptr;
-};
+using KernelSetsTest = KernelSetByName;
 
 std::uint32_t firstSeed() {
   // TAVIK_TEST_SEED replays a failure; the seed is in the failure's trace.
