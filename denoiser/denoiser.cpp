@@ -19,7 +19,7 @@ Denoiser::Run::Run(std::int32_t width, std::int32_t height, std::int32_t pitch,
   historyBytes = workingSizes(width, height, pitch).historyBytes;
   if (keepEarlier) {
     // Black, and left untouched until used, as the history itself.
-    spareHistory.reset(static_cast<Pixel32*>(std::calloc(historyBytes + 1, 1)));
+    spareHistory.reset(static_cast<Pixel32*>(allocateFrameMemory(historyBytes)));
     if (spareHistory == nullptr) return;  // not allocated
     earlierHistory = spareHistory.get();
   }

@@ -79,7 +79,8 @@ class Denoiser {
     std::shared_ptr<WorkerPool> pool;
     std::optional<FrameThreads> threads;
     // Null unless the earlier history is kept.
-    std::unique_ptr<Pixel32, decltype(&std::free)> spareHistory{nullptr, &std::free};
+    std::unique_ptr<Pixel32, decltype(&releaseFrameMemory)> spareHistory{nullptr,
+                                                                         &releaseFrameMemory};
     std::size_t historyBytes = 0;
     Pixel32* history = nullptr;         // what the next picture reads
     Pixel32* earlierHistory = nullptr;  // what the last picture read; null unless kept

@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <limits>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 namespace {
 
 // a * b, or false when it does not fit in size_t.
@@ -23,12 +27,77 @@ bool allocate(T*& field, std::size_t bytes) {
 }
 
 template <class T>
+bool allocateFrame(T*& field, std::size_t bytes) {
+  field = static_cast<T*>(allocateFrameMemory(bytes));
+  return field != nullptr;
+}
+
+template <class T>
 void release(T*& field) {
   std::free(field);
   field = nullptr;
 }
 
+template <class T>
+void releaseFrame(T*& field) {
+  releaseFrameMemory(field);
+  field = nullptr;
+}
+
 }  // namespace
+
+#ifdef __linux__
+
+namespace {
+
+constexpr std::size_t hugePage = std::size_t{1} << 21;
+// Where a frame block's mapping starts and how long it is, kept in the
+// mapping's first bytes, before the block.
+struct FrameMapping {
+  void* start;
+  std::size_t length;
+};
+constexpr std::size_t mappingHeader = 64;  // keeps the block on a cache line
+
+std::size_t hugePagesOf(std::size_t bytes) { return (bytes + hugePage - 1) & ~(hugePage - 1); }
+
+}  // namespace
+
+void* allocateFrameMemory(std::size_t bytes) {
+  if (bytes > std::numeric_limits<std::size_t>::max() - mappingHeader - 2 * hugePage) {
+    return nullptr;
+  }
+  // A block of a huge page or more takes whole huge pages from a huge page's
+  // start on, and one more to find that start in; a smaller one would commit a
+  // huge page for a few bytes.
+  const bool huge = bytes >= hugePage;
+  const std::size_t used = huge ? hugePagesOf(mappingHeader + bytes) : mappingHeader + bytes;
+  const std::size_t length = huge ? used + hugePage : used;
+  void* start = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (start == MAP_FAILED) return nullptr;
+  auto* first = static_cast<unsigned char*>(start);
+  if (huge) {
+    first = reinterpret_cast<unsigned char*>(hugePagesOf(reinterpret_cast<std::uintptr_t>(start)));
+    madvise(first, used, MADV_HUGEPAGE);  // a hint, which the system may refuse
+  }
+  *reinterpret_cast<FrameMapping*>(first) = {start, length};
+  return first + mappingHeader;
+}
+
+void releaseFrameMemory(void* block) {
+  if (block == nullptr) return;
+  const FrameMapping mapping =
+      *reinterpret_cast<const FrameMapping*>(static_cast<unsigned char*>(block) - mappingHeader);
+  munmap(mapping.start, mapping.length);
+}
+
+#else
+
+void* allocateFrameMemory(std::size_t bytes) { return std::calloc(1, bytes == 0 ? 1 : bytes); }
+
+void releaseFrameMemory(void* block) { std::free(block); }
+
+#endif
 
 WorkingSizes workingSizes(std::int32_t width, std::int32_t height, std::int32_t pitch) {
   WorkingSizes sizes{};
@@ -69,13 +138,13 @@ bool allocateBuffers(WorkingBuffers& buffers, std::int32_t width, std::int32_t h
   const WorkingSizes sizes = workingSizes(width, height, pitch);
   if (!sizes.valid) return false;
   buffers.lumaStride = sizes.lumaStride;
-  const bool allocated = allocate(buffers.stageFrame, sizes.stageBytes) &&
-                         (!withHistory || allocate(buffers.historyFrame, sizes.historyBytes)) &&
-                         allocate(buffers.lumaSource, sizes.lumaBytes) &&
-                         allocate(buffers.lumaHistory, sizes.lumaBytes) &&
-                         allocate(buffers.lumaTemporal, sizes.lumaBytes) &&
-                         allocate(buffers.blockDiff, sizes.blockBytes) &&
-                         allocate(buffers.blockSum, sizes.blockBytes);
+  const bool allocated =
+      allocate(buffers.stageFrame, sizes.stageBytes) &&
+      (!withHistory || allocateFrame(buffers.historyFrame, sizes.historyBytes)) &&
+      allocate(buffers.lumaSource, sizes.lumaBytes) &&
+      allocate(buffers.lumaHistory, sizes.lumaBytes) &&
+      allocate(buffers.lumaTemporal, sizes.lumaBytes) &&
+      allocate(buffers.blockDiff, sizes.blockBytes) && allocate(buffers.blockSum, sizes.blockBytes);
   if (!allocated) {
     releaseWorkingBuffers(buffers);
     return false;
@@ -97,7 +166,7 @@ bool allocateRingBuffers(WorkingBuffers& buffers, std::int32_t width, std::int32
 
 void releaseWorkingBuffers(WorkingBuffers& buffers) {
   release(buffers.stageFrame);
-  release(buffers.historyFrame);
+  releaseFrame(buffers.historyFrame);
   release(buffers.lumaSource);
   release(buffers.lumaHistory);
   release(buffers.lumaTemporal);

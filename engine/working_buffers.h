@@ -43,6 +43,14 @@ struct WorkingSizes {
 };
 WorkingSizes workingSizes(std::int32_t width, std::int32_t height, std::int32_t pitch);
 
+// A zeroed block for a whole frame, or null when memory runs out, its pages
+// committed only as they are written; released with releaseFrameMemory (null:
+// nothing). On Linux the system is asked to back it with huge pages: a walk
+// over a frame then misses the translation cache far less, and the
+// processor's prefetching, which stops at page ends, runs on.
+void* allocateFrameMemory(std::size_t bytes);
+void releaseFrameMemory(void* block);
+
 // Every buffer field null, so that a release before any allocation frees nothing.
 void clearWorkingBuffers(WorkingBuffers& buffers);
 

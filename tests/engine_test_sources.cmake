@@ -2,6 +2,7 @@
 # Denoiser), built by the native tree and again by the 32-bit Windows
 # tree, where they run under Wine against the module's own engine build.
 set(tavik_engine_test_sources
+  ${CMAKE_CURRENT_LIST_DIR}/engine/frame_memory_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/frame_procedure_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/frame_threads_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/editor/lifecycle_test.cpp
