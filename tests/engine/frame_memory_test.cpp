@@ -18,7 +18,9 @@ TEST(FrameMemory, ZeroedAndWholeOnEitherSideOfAHugePage) {
     SCOPED_TRACE(bytes);
     auto* block = static_cast<unsigned char*>(allocateFrameMemory(bytes));
     ASSERT_NE(block, nullptr);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 16, 0u);  // calloc's alignment at least
+    // The passes read doubles and pixels from it; 32-bit Windows' calloc
+    // promises no more than that.
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % alignof(double), 0u);
     EXPECT_TRUE(std::all_of(block, block + bytes, [](unsigned char b) { return b == 0; }));
     std::fill(block, block + bytes, 0xA5);
     releaseFrameMemory(block);
