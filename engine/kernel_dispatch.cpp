@@ -8,9 +8,9 @@
 
 namespace {
 
-const EngineKernels scalarKernels{"scalar",          lumaRowScalar,       temporalBlocksScalar,
-                                  temporalRowScalar, spatialBlocksScalar, spatialRowScalar,
-                                  exponentialsScalar};
+const EngineKernels scalarKernels{"scalar",           lumaRowScalar,       temporalBlocksScalar,
+                                  temporalRowScalar,  spatialBlocksScalar, spatialRowScalar,
+                                  exponentialsScalar, historyRowsScalar};
 
 const EngineKernels* scalarHere() { return &scalarKernels; }
 

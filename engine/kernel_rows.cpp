@@ -1,4 +1,11 @@
+#include <cstring>
+
 #include "engine/kernels.h"
+
+void historyRowsScalar(const FrameView& from, const FrameView& to, std::int32_t first,
+                       std::int32_t end, std::size_t bytes) {
+  for (std::int32_t y = first; y < end; ++y) std::memcpy(to.row(y), from.row(y), bytes);
+}
 
 TemporalRow withoutFirst(const TemporalRow& row, std::int32_t squares) {
   TemporalRow rest = row;

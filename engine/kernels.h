@@ -3,6 +3,7 @@
 // one; the others only go faster.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -63,6 +64,13 @@ struct EngineKernels {
   // correctly rounded (engine/exponential.h); returns how many of them took
   // the exact evaluation.
   std::int32_t (*exponentials)(const double* x, double* first, double* second, std::int32_t count);
+  // The first `bytes` of rows first .. end - 1 of `from` into the same rows of
+  // `to`, a history that this frame does not read. Sets that can write whole
+  // cache lines past the cache do: the history is read again only with the
+  // next frame, by when it has left the cache anyway, and its lines are then
+  // not read in first only to be overwritten.
+  void (*historyRows)(const FrameView& from, const FrameView& to, std::int32_t first,
+                      std::int32_t end, std::size_t bytes);
 };
 
 // The same rows without their first `squares` decisions or windows, for a
@@ -102,3 +110,5 @@ void spatialBlocksScalar(const std::uint8_t* const luma[2], std::uint32_t* block
                          std::int32_t halfWidth);
 void spatialRowScalar(const SpatialRow& row);
 std::int32_t exponentialsScalar(const double* x, double* first, double* second, std::int32_t count);
+void historyRowsScalar(const FrameView& from, const FrameView& to, std::int32_t first,
+                       std::int32_t end, std::size_t bytes);

@@ -2,6 +2,7 @@
 // includes its traits header, then this, and names the set it builds.
 #pragma once
 
+#include "engine/simd/history_simd.h"
 #include "engine/simd/luma_simd.h"
 #include "engine/simd/spatial_simd.h"
 #include "engine/simd/temporal_simd.h"
@@ -15,8 +16,8 @@ std::int32_t tableExponentials(const double* x, double* first, double* second, s
 
 template <class V>
 constexpr EngineKernels kernelSet(const char* name) {
-  return {name,          lumaRow<V>,          temporalBlocks<V>, temporalRow<V>, spatialBlocks<V>,
-          spatialRow<V>, tableExponentials<V>};
+  return {name,          lumaRow<V>,           temporalBlocks<V>, temporalRow<V>, spatialBlocks<V>,
+          spatialRow<V>, tableExponentials<V>, historyRows<V>};
 }
 
 }  // namespace

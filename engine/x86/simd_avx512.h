@@ -6,6 +6,7 @@
 
 #include <immintrin.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace {
@@ -109,6 +110,14 @@ struct Avx512 {
     _mm512_storeu_pd(
         p + 8, _mm512_permutex2var_pd(low, _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15), high));
   }
+
+  // A cache line written at once, past the cache, from anywhere to its line.
+  static constexpr bool streamsLines = true;
+  static constexpr std::size_t lineBytes = 64;
+  static void streamLine(const unsigned char* from, unsigned char* line) {
+    _mm512_stream_si512(reinterpret_cast<__m512i*>(line), _mm512_loadu_si512(from));
+  }
+  static void endStreaming() { _mm_sfence(); }
 
   // For the exponential: doubles as such, and their bits as 64-bit lanes.
   static constexpr int doubleLanes = 8;

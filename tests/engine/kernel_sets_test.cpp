@@ -339,6 +339,27 @@ bool exponentialsAgree(const EngineKernels& set, std::mt19937& random, std::int3
   return first.same() && second.same();
 }
 
+// Rows of `count` pixels and spare bytes, the history's at every 4-byte
+// alignment to a cache line, either way up, some of the rows.
+bool historyRowsAgree(const EngineKernels& set, std::mt19937& random, std::int32_t count) {
+  const std::size_t bytes = 4 * static_cast<std::size_t>(count) + 4 * (random() % 3);
+  const auto rows = static_cast<std::int32_t>(1 + random() % 3);
+  const auto pitch = static_cast<std::int32_t>(bytes + 4 * (random() % 20));
+  const std::size_t offset = 4 * (random() % 16);
+  const std::size_t total = offset + static_cast<std::size_t>(rows) * pitch;
+  std::vector<unsigned char> source = randomRow<unsigned char>(random, total);
+  OutputPair<unsigned char> history(random, total);
+  const bool bottomUp = random() % 2 == 0;
+  const auto view = [&](unsigned char* memory) {
+    unsigned char* firstRow = memory + offset + (bottomUp ? (rows - 1) * pitch : 0);
+    return FrameView{reinterpret_cast<Pixel32*>(firstRow), count, rows, bottomUp ? -pitch : pitch};
+  };
+  const auto first = static_cast<std::int32_t>(random() % rows);
+  historyRowsScalar(view(source.data()), view(history.scalar()), first, rows, bytes);
+  set.historyRows(view(source.data()), view(history.tested()), first, rows, bytes);
+  return history.same();
+}
+
 // Each row kernel of each vector set against the scalar one, on rows of odd
 // and even sizes; a failure names the set, the kernel, the size and the seed
 // that replays it (TAVIK_TEST_SEED).
@@ -353,6 +374,7 @@ TEST_P(KernelSetsTest, EachRowKernelMatchesTheScalarOne) {
       {"spatialBlocks", spatialBlocksAgree},
       {"spatialRow", spatialRowAgrees},
       {"exponentials", exponentialsAgree},
+      {"historyRows", historyRowsAgree},
   };
   const std::uint32_t seed0 = firstSeed();
   for (const auto& kernel : kernels) {
