@@ -22,7 +22,7 @@ constexpr std::size_t pixels = std::size_t{width} * height;
 // The inputs of every row of one frame, and room for the outputs, made with
 // the scalar kernels.
 struct FrameRows {
-  std::vector<Pixel32> source, history, stage, output;
+  std::vector<Pixel32> source, history, stage, output, nextHistory;
   std::vector<std::uint8_t> lumaSource, lumaHistory, lumaStage, lumaOutput;
   std::vector<std::uint32_t> differences, sums, blocksOutput;
   std::vector<double> arguments, first, second;
@@ -43,6 +43,7 @@ struct FrameRows {
 FrameRows::FrameRows()
     : stage(pixels),
       output(pixels),
+      nextHistory(pixels),
       lumaSource(pixels),
       lumaHistory(pixels),
       lumaStage(pixels),
@@ -180,6 +181,14 @@ void exponentialRows(const EngineKernels& set, FrameRows& rows) {
                      windows);
 }
 
+// The frame into a history it does not read, as a run with a spare history
+// stores its output.
+void historyRowCopies(const EngineKernels& set, FrameRows& rows) {
+  const FrameView geometry{nullptr, width, height, 4 * width};
+  set.historyRows(geometry.over(rows.output.data()), geometry.over(rows.nextHistory.data()), 0,
+                  height, sizeof(Pixel32) * width);
+}
+
 const struct {
   const char* name;
   KernelRun run;
@@ -190,6 +199,7 @@ const struct {
     {"spatialBlocks", spatialBlockRows},
     {"spatialRow", spatialRows},
     {"exponentials", exponentialRows},
+    {"historyRows", historyRowCopies},
 };
 
 bool registerKernelBenchmarks() {
