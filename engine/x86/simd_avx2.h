@@ -106,10 +106,10 @@ struct Avx2 {
 
   // For the exponential: doubles as such, and their bits as 64-bit lanes.
   static constexpr int doubleLanes = 4;
-  // multiplyAdd rounds once.
-  // History rows by memcpy: streamed in stores of less than a line (16
-  // bytes tried) they were no faster.
+  // History rows by memcpy: streamed in 16-byte stores (SSE2's) they were no
+  // faster; half-line stores of these vectors are untried.
   static constexpr bool streamsLines = false;
+  // multiplyAdd rounds once.
   static constexpr bool fused = true;
   static void storeDoubles(double* p, Doubles v) { _mm256_storeu_pd(p, v); }
   static Doubles lessThan(Doubles a, Doubles b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }

@@ -103,10 +103,10 @@ struct Sse2 {
 
   // For the exponential: doubles as such, and their bits as 64-bit lanes.
   static constexpr int doubleLanes = 2;
-  // multiplyAdd rounds twice.
   // History rows by memcpy: streamed in stores of less than a line (16
   // bytes tried) they were no faster.
   static constexpr bool streamsLines = false;
+  // multiplyAdd rounds twice.
   static constexpr bool fused = false;
   static void storeDoubles(double* p, Doubles v) { _mm_storeu_pd(p, v); }
   // All bits set in the lanes where the comparison holds.
