@@ -3,7 +3,9 @@
 // several ways) on the same 1920 x 1080 frames in one process, taking turns
 // frame by frame and in alternating order, so that the shared machine's load,
 // which comes and goes over seconds, reaches them alike. Each frame is first
-// written into the input buffer, as a host that has just made it would.
+// written into an input buffer, as a host that has just made it would; input
+// and output buffers come in turn from a few of each, as from a host's frame
+// pool, so that one buffer staying in the cache does not hide memory traffic.
 // Prints the milliseconds of each plug-in's updates. With SLICES, the
 // instance is called as MLT's slices call it: constructed for a band of
 // 1080 / SLICES rows, and called for each band at once from a pool of threads
@@ -30,7 +32,8 @@
 namespace {
 
 constexpr unsigned width = 1920, height = 1080;
-constexpr int warmUpdates = 8;  // left out of the figures
+constexpr int warmUpdates = 8;         // left out of the figures
+constexpr std::size_t hostFrames = 4;  // buffers of each kind in turn
 
 // MLT's slice pool as its frei0r filter uses it: threads started once, a
 // frame's jobs handed out at once, and the caller waiting for all of them.
@@ -148,11 +151,16 @@ int main(int argc, char** argv) {
   const Clip& clip = benchClip(width, height);
   std::vector<Plugin> plugins;
   for (int a = 1; a < argc; ++a) plugins.push_back(load(argv[a]));
-  std::vector<std::uint32_t> in(clip[0].size()), out(clip[0].size());
+  std::vector<std::vector<std::uint32_t>> inputs(hostFrames,
+                                                 std::vector<std::uint32_t>(clip[0].size()));
+  std::vector<std::vector<std::uint32_t>> outputs = inputs;
   SlicePool slicePool(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
   for (int n = 0; n < updates; ++n) {
     for (std::size_t q = 0; q < plugins.size(); ++q) {
       Plugin& p = plugins[n % 2 == 0 ? q : plugins.size() - 1 - q];
+      const std::size_t turn = (static_cast<std::size_t>(n) * plugins.size() + q) % hostFrames;
+      std::vector<std::uint32_t>& in = inputs[turn];
+      std::vector<std::uint32_t>& out = outputs[turn];
       std::copy(clip[n % clip.size()].begin(), clip[n % clip.size()].end(), in.begin());
       const auto start = std::chrono::steady_clock::now();
       if (p.slices == 1) {
