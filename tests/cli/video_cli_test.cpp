@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -27,6 +28,14 @@ namespace {
 const std::string ffmpeg = "ffmpeg";
 const std::string ffprobe = "ffprobe";
 const std::vector<std::string> quiet = {"-hide_banner", "-loglevel", "error", "-y"};
+
+// Waits until `happened` holds, or half a minute: a loaded machine can hold
+// up a program that has already begun for seconds.
+void waitUntil(const std::function<bool()>& happened) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!happened() && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
 
 std::vector<std::string> ffmpegArguments(std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), quiet.begin(), quiet.end());
@@ -391,9 +400,7 @@ class VideoCliTest : public CommandFixture {
       return std::any_of(names.begin(), names.end(),
                          [&](const std::string& name) { return name.rfind(temporary, 0) == 0; });
     };
-    for (int tries = 0; tries < 500 && !working(); ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    waitUntil(working);
     EXPECT_TRUE(working()) << "no temporary output appeared";
     return run;
   }
@@ -1673,18 +1680,14 @@ TEST_F(VideoCliTest, InterruptOfSeveralInputsLeavesNothing) {
     const std::string names = outputs();
     return std::count(names.begin(), names.end(), '\n');
   };
-  for (int tries = 0; tries < 500 && partials() < 2; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  waitUntil([&] { return partials() >= 2; });
   EXPECT_EQ(partials(), 2) << outputs();
   kill(child, SIGTERM);
   int status = 0;
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
   // The jobs clean up as they end, just after the program.
-  for (int tries = 0; tries < 500 && !outputs().empty(); ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  waitUntil([&] { return outputs().empty(); });
   EXPECT_EQ(outputs(), "");
   for (int writer : writers) close(writer);
 }
