@@ -65,13 +65,11 @@ struct FrameWork {
             band.end < source.height ? band.end - shared : band.end};
   }
   void storeHistory(std::int32_t first, std::int32_t end) const {
-    if (nextHistory.firstRow != history.firstRow) {
-      kernels.historyRows(destination, nextHistory, first, end, rowSpan(source));
-      return;
-    }
-    // Rows that the frame has just read, still in the cache.
-    for (std::int32_t y = first; y < end; ++y)
-      std::memcpy(nextHistory.row(y), destination.row(y), rowSpan(source));
+    // History rows written in place the frame has just read: they are in the
+    // cache, where a plain copy is best.
+    const auto copy =
+        nextHistory.firstRow == history.firstRow ? historyRowsScalar : kernels.historyRows;
+    copy(destination, nextHistory, first, end, rowSpan(source));
   }
 };
 
