@@ -1,7 +1,6 @@
 // The frei0r plug-in as hosts load it: through the real FFmpeg, whose output
 // must equal the raw command line's byte for byte, and through its C entry
 // points directly for what FFmpeg never does.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -25,6 +25,7 @@
 #include "settings/setting_table.h"
 #include "tests/support/bgra_frames.h"
 #include "tests/support/command_fixture.h"
+#include "tests/support/frei0r_library.h"
 #include "tests/support/plugin_host_environment.h"
 
 namespace {
@@ -232,27 +233,20 @@ class PluginCalls : public Frei0rTest {
  protected:
   void SetUp() override {
     Frei0rTest::SetUp();
-    library_ = dlopen(TAVIK_FREI0R_DIR "/tavik_denoiser.so", RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library_, nullptr) << dlerror();
-    construct_ = symbol<decltype(&f0r_construct)>("f0r_construct");
-    destruct_ = symbol<decltype(&f0r_destruct)>("f0r_destruct");
-    update_ = symbol<decltype(&f0r_update)>("f0r_update");
-    setParameter_ = symbol<decltype(&f0r_set_param_value)>("f0r_set_param_value");
-    getParameter_ = symbol<decltype(&f0r_get_param_value)>("f0r_get_param_value");
+    plugin_.emplace(TAVIK_FREI0R_DIR "/tavik_denoiser.so");
+    ASSERT_TRUE(plugin_->loaded());
+    construct_ = plugin_->construct;
+    destruct_ = plugin_->destruct;
+    update_ = plugin_->update;
+    setParameter_ = plugin_->setValue;
+    getParameter_ = plugin_->getValue;
   }
   void TearDown() override {
-    if (library_ != nullptr) dlclose(library_);
+    plugin_.reset();
     Frei0rTest::TearDown();
   }
 
-  template <class Function>
-  Function symbol(const char* name) {
-    auto found = reinterpret_cast<Function>(dlsym(library_, name));
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-  }
-
-  void* library_ = nullptr;
+  std::optional<Frei0rLibrary> plugin_;
   decltype(&f0r_construct) construct_ = nullptr;
   decltype(&f0r_destruct) destruct_ = nullptr;
   decltype(&f0r_update) update_ = nullptr;

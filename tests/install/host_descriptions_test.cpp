@@ -2,7 +2,6 @@
 // against the plug-in's own parameter list and the setting table: the same names in the same
 // number, the table's labels and help, and ranges, scales, defaults, presets and keyframes that
 // mean exactly the command line's values. A renamed or rescaled parameter fails here.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include "settings/presets.h"
 #include "settings/setting_table.h"
 #include "tests/support/command_fixture.h"
+#include "tests/support/frei0r_library.h"
 #include "tests/support/installed_tree.h"
 
 namespace {
@@ -32,33 +32,20 @@ struct PluginParameter {
 
 // The parameters as the installed plug-in lists them to a host.
 std::vector<PluginParameter> pluginParameters() {
-  void* library = dlopen(installedFile(TAVIK_FREI0R_INSTALL_DIR "/tavik_denoiser.so").c_str(),
-                         RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
-    ADD_FAILURE() << dlerror();
-    return {};
-  }
-  auto info =
-      reinterpret_cast<decltype(&f0r_get_plugin_info)>(dlsym(library, "f0r_get_plugin_info"));
-  auto paramInfo =
-      reinterpret_cast<decltype(&f0r_get_param_info)>(dlsym(library, "f0r_get_param_info"));
-  auto construct = reinterpret_cast<decltype(&f0r_construct)>(dlsym(library, "f0r_construct"));
-  auto destruct = reinterpret_cast<decltype(&f0r_destruct)>(dlsym(library, "f0r_destruct"));
-  auto getValue =
-      reinterpret_cast<decltype(&f0r_get_param_value)>(dlsym(library, "f0r_get_param_value"));
+  const Frei0rLibrary library(installedFile(TAVIK_FREI0R_INSTALL_DIR "/tavik_denoiser.so"));
+  if (!library.loaded()) return {};
   f0r_plugin_info_t plugin{};
-  info(&plugin);
-  f0r_instance_t instance = construct(8, 8);
+  library.pluginInfo(&plugin);
+  f0r_instance_t instance = library.construct(8, 8);
   std::vector<PluginParameter> parameters;
   for (int i = 0; i < plugin.num_params; ++i) {
     f0r_param_info_t parameter{};
-    paramInfo(&parameter, i);
+    library.paramInfo(&parameter, i);
     double value = 0;
-    if (parameter.type != F0R_PARAM_STRING) getValue(instance, &value, i);
+    if (parameter.type != F0R_PARAM_STRING) library.getValue(instance, &value, i);
     parameters.push_back({parameter.name, parameter.type, value});
   }
-  destruct(instance);
-  dlclose(library);
+  library.destruct(instance);
   return parameters;
 }
 

@@ -3,7 +3,6 @@
 // must equal the installed `tavik-denoise --raw`'s, odd frame sizes included,
 // with MLT's slices, seeks and paused frames too, and with keyframes a direct
 // run of the plug-in given each frame's values.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include "frei0r/frei0r_api.h"
 #include "tests/support/bgra_frames.h"
 #include "tests/support/command_fixture.h"
+#include "tests/support/frei0r_library.h"
 #include "tests/support/installed_tree.h"
 #include "tests/support/plugin_host_environment.h"
 
@@ -155,33 +155,20 @@ TEST_F(InstalledHosts, MeltAndGstreamerEqualTheCommandLine) {
 // each frame, one frame after another.
 class DirectPlugin {
  public:
-  DirectPlugin() {
-    library_ = dlopen(installedFile(TAVIK_FREI0R_INSTALL_DIR "/tavik_denoiser.so").c_str(),
-                      RTLD_NOW | RTLD_LOCAL);
-    if (library_ == nullptr) {
-      ADD_FAILURE() << dlerror();
-      return;
-    }
-    symbol(construct_, "f0r_construct");
-    symbol(destruct_, "f0r_destruct");
-    symbol(update_, "f0r_update");
-    symbol(setValue_, "f0r_set_param_value");
-    symbol(pluginInfo_, "f0r_get_plugin_info");
-    symbol(paramInfo_, "f0r_get_param_info");
-    instance_ = construct_(width, height);
+  DirectPlugin() : plugin_(installedFile(TAVIK_FREI0R_INSTALL_DIR "/tavik_denoiser.so")) {
+    if (plugin_.loaded()) instance_ = plugin_.construct(width, height);
   }
   ~DirectPlugin() {
-    if (instance_ != nullptr) destruct_(instance_);
-    if (library_ != nullptr) dlclose(library_);
+    if (instance_ != nullptr) plugin_.destruct(instance_);
   }
 
   void set(const std::string& name, double value) {
     f0r_plugin_info_t plugin{};
-    pluginInfo_(&plugin);
+    plugin_.pluginInfo(&plugin);
     for (int i = 0; i < plugin.num_params; ++i) {
       f0r_param_info_t parameter{};
-      paramInfo_(&parameter, i);
-      if (parameter.name == name) return setValue_(instance_, &value, i);
+      plugin_.paramInfo(&parameter, i);
+      if (parameter.name == name) return plugin_.setValue(instance_, &value, i);
     }
     ADD_FAILURE() << "no parameter " << name;
   }
@@ -189,25 +176,13 @@ class DirectPlugin {
   std::string update(const std::string& frame, double time) {
     std::vector<std::uint32_t> in(frame.size() / 4), out(in.size());
     std::copy(frame.begin(), frame.end(), reinterpret_cast<char*>(in.data()));
-    update_(instance_, time, in.data(), out.data());
+    plugin_.update(instance_, time, in.data(), out.data());
     return std::string(reinterpret_cast<const char*>(out.data()), frame.size());
   }
 
  private:
-  template <class Function>
-  void symbol(Function& function, const char* name) {
-    function = reinterpret_cast<Function>(dlsym(library_, name));
-    ASSERT_NE(function, nullptr) << name;
-  }
-
-  void* library_ = nullptr;
+  Frei0rLibrary plugin_;
   f0r_instance_t instance_ = nullptr;
-  decltype(&f0r_construct) construct_ = nullptr;
-  decltype(&f0r_destruct) destruct_ = nullptr;
-  decltype(&f0r_update) update_ = nullptr;
-  decltype(&f0r_set_param_value) setValue_ = nullptr;
-  decltype(&f0r_get_plugin_info) pluginInfo_ = nullptr;
-  decltype(&f0r_get_param_info) paramInfo_ = nullptr;
 };
 
 // Keyframes as melt takes them and as Kdenlive and Shotcut save them (times):
